@@ -1,0 +1,105 @@
+// Construction, switching on and destruction of the effect, and its programme name.
+#include "engine/decompose_effect.h"
+
+#include <cstring>
+
+#ifndef TOVRASK_DUMP_PATH
+#define TOVRASK_DUMP_PATH "/tmp/tovrask-spectrum.txt"
+#endif
+
+namespace {
+
+// Initial cursor of each stream: ((0 - boundary) mod FrameSize) + 1.
+constexpr int32_t initialCursor(int32_t boundary) {
+  return ((build::FrameSize - boundary % build::FrameSize) % build::FrameSize) + 1;
+}
+
+}  // namespace
+
+DecomposeEffect::DecomposeEffect(HostCallback callback)
+    : EffectBaseEx(callback, 1, kParameterCount), spectrumDumpPath(TOVRASK_DUMP_PATH) {
+  // Settings, texts and float constants carry their defaults from the member
+  // initialisers; the record learns the latency first.
+  setLatency(FrameSize);
+  for (int32_t& bank : playingBank) bank = 0;
+
+  // Bring the stepped parameters' defaults in through the parameter operations,
+  // so the host hears of them as of any other change.
+  setParameterValueAndNotify(10, 1.0f);
+  setParameterValueAndNotify(9, 0.25f);
+
+  setInputCount(2);
+  setOutputCount(2);
+  setEffectId(build::EffectId);
+  setMonoFlag(true);
+  setReplacingFlag(true);
+  std::strcpy(programName, "Default");
+  frameCounter = 0;
+
+  for (auto& stream : signalFrame)
+    for (auto& bank : stream)
+      for (AlignedBuffer& channel : bank) channel.allocate(FrameSize);
+  for (auto& stream : derivativeFrame)
+    for (auto& bank : stream)
+      for (AlignedBuffer& channel : bank) channel.allocate(FrameSize);
+  streamCursor[0] = initialCursor(FrameSize);
+  streamCursor[1] = initialCursor(FrameSize / 2);
+  streamCursor[2] = initialCursor(FrameSize / 4);
+  streamCursor[3] = initialCursor(TripleFrameSize / 4);
+
+  absBuffer.allocate(FrameSize);
+  spectrumBuffer.allocate(2 * BinCount);
+  derivativeSpectrumBuffer.allocate(2 * BinCount);
+  for (AlignedBuffer* bins : {&phaseBuffer, &magnitudeBuffer, &stochasticMagnitudeBuffer,
+                              &derivativeMagnitudeBuffer, &modelMagnitudeBuffer,
+                              &peakFrequencyBuffer})
+    bins->allocate(BinCount);
+  for (AlignedBuffer* samples : {&windowBuffer, &coefficientBuffer, &stochasticCoefficientBuffer,
+                                 &deterministicBuffer, &stochasticBuffer, &waveletWorkspace})
+    samples->allocate(FrameSize);
+
+  // A host may process before it switches the effect on, and a dump may come
+  // before the first frame: both must meet silence, not leftover memory.
+  onResume();
+  for (AlignedBuffer* work : {&absBuffer, &spectrumBuffer, &derivativeSpectrumBuffer,
+                              &phaseBuffer, &magnitudeBuffer, &stochasticMagnitudeBuffer,
+                              &derivativeMagnitudeBuffer, &modelMagnitudeBuffer,
+                              &peakFrequencyBuffer, &coefficientBuffer,
+                              &stochasticCoefficientBuffer, &deterministicBuffer,
+                              &stochasticBuffer, &waveletWorkspace})
+    nspsbZero(*work, static_cast<int>(work->size()));
+  // The window is built once here, so it holds the Hann window whenever this
+  // object's overlap factor asks for it.
+  nspsbSet(1.0f, windowBuffer, FrameSize);
+  nspsWinHann(windowBuffer, FrameSize);
+
+  // Transform plans and wavelet scratch are prepared now, never on the audio path.
+  nspsFftPrepare(FftOrder);
+  nspsWtAttachWorkspace(&waveletState, waveletWorkspace, FrameSize);
+
+  spectrumReady = 0;
+  mapOverlap(0.0f);
+  previousRight = 0.0f;
+  previousLeft = 0.0f;
+}
+
+DecomposeEffect::~DecomposeEffect() = default;
+
+void DecomposeEffect::onResume() {
+  for (auto* frames : {&signalFrame, &derivativeFrame})
+    for (auto& stream : *frames)
+      for (auto& bank : stream)
+        for (AlignedBuffer& channel : bank) nspsbZero(channel, FrameSize);
+}
+
+void DecomposeEffect::renameProgram(char* text) {
+  if (text == nullptr) return;
+  // Names longer than the 31 characters the programme holds keep their first 31.
+  std::strncpy(programName, text, sizeof programName - 1);
+  programName[sizeof programName - 1] = '\0';
+}
+
+void DecomposeEffect::copyProgramName(char* text) {
+  if (text == nullptr) return;
+  std::strcpy(text, programName);
+}

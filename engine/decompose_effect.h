@@ -1,0 +1,173 @@
+// The library's one effect: splits each channel, frame by frame, into a
+// deterministic and a stochastic part and mixes them back with the original.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/aligned_buffer.h"
+#include "engine/frame_constants.h"
+#include "engine/relaxed.h"
+#include "host/effect_base_ex.h"
+#include "signal/signal_library.h"
+
+enum MethodKind : int32_t { kMethodCombined = 0, kMethodFourier = 1, kMethodWavelet = 2 };
+enum WindowMode : int32_t {
+  kWindowNone = 1,
+  kWindowInput = 2,
+  kWindowOutput = 3,
+  kWindowBoth = 4
+};
+inline constexpr float kShapeShift = 0.0f;
+inline constexpr float kShapeHard = 16.0f;
+inline constexpr int32_t kParameterCount = 14;
+inline constexpr int32_t kStreamCount = 4;
+
+// Members are public: the host reaches the object only through its record, and
+// the tests read the engine's state directly.
+class DecomposeEffect final : public EffectBaseEx {
+ public:
+  explicit DecomposeEffect(HostCallback callback);
+  ~DecomposeEffect() override;
+
+  // Inherited operations this effect overrides.
+  void setParameterValue(int32_t index, float value) override;
+  float getParameterValue(int32_t index) override;
+  void processAccumulating(float** inputs, float** outputs, int32_t sampleCount) override;
+  void processBlock(float** inputs, float** outputs, int32_t sampleCount) override;
+  void renameProgram(char* text) override;
+  void copyProgramName(char* text) override;
+  void copyParameterLabel(int32_t index, char* text) override;
+  void copyParameterText(int32_t index, char* text) override;
+  void copyParameterName(int32_t index, char* text) override;
+  void onResume() override;
+  int32_t onIdle() override;
+
+  // The effect's own operations.
+  virtual void decomposeWavelet(float* frame);
+  virtual void decomposeFourier(float* frame);
+  virtual void decomposeCombined(float* frame, float* derivative);
+  virtual float mapScale(float v);
+  virtual float mapThreshold(float v);
+  virtual float mapRatio(float v);
+  virtual void formatRatio(char* text);
+  virtual void formatOnOff(char* text, float value);
+  virtual float shapeBelowThreshold(float c, float threshold);
+  virtual float shapeAboveThreshold(float c, float threshold);
+  virtual float mapWavelet(float v);
+  virtual float mapThresholdMultiplier(float v);
+  virtual float mapOverlap(float v);
+  virtual float mapParam1(float v);
+  virtual float mapParam2(float v);
+  virtual int32_t orderFromValue(float v, int32_t maxOrder);
+  virtual int32_t splineSecondOrder(float v, int32_t firstOrder);
+  virtual float splineSecondOrderValue(int32_t firstOrder, int32_t secondOrder);
+  virtual void setupWindow(int32_t factor);
+  virtual float mapMethod(float v);
+  virtual void pickPeaks(float* X, const float* DX, float* A, float* F);
+  virtual float estimateFrequency(float* X, const float* DX, int32_t k);
+  virtual float peakAmplitude(float f, const float* X, int32_t k);
+  virtual float lobeAmplitude(float f, float a, int32_t j);
+  virtual float shrinkCoefficient(float c, float threshold);
+  virtual float expandCoefficient(float c, float threshold, float limit);
+
+  // The Hann window's main lobe, normalised to 1 at its centre; distance in bins.
+  float hannLobe(float distance) const;
+
+  SCplx* spectrum() { return reinterpret_cast<SCplx*>(spectrumBuffer.data()); }
+  SCplx* derivativeSpectrum() { return reinterpret_cast<SCplx*>(derivativeSpectrumBuffer.data()); }
+
+  // Settings: written by the parameter operations on any thread, read by the audio thread.
+  Relaxed<float> deterministicThreshold{0.0f};
+  Relaxed<float> stochasticThreshold{1.0f};
+  Relaxed<float> thresholdMultiplier{0.5f};
+  Relaxed<float> originalGain{0.0f};
+  Relaxed<float> deterministicGain{0.0f};
+  Relaxed<float> stochasticGain{0.0f};
+  Relaxed<float> scaleValue{0.1f};
+  Relaxed<float> thresholdShape{kShapeHard};
+  Relaxed<float> levelSense{1.0f};
+  Relaxed<float> methodValue{0.25f};
+  Relaxed<float> waveletValue{1.0f};
+  Relaxed<float> overlapValue{0.0f};
+  Relaxed<float> param1Value{0.0f};
+  Relaxed<float> param2Value{0.0f};
+  char programName[32] = "Default";
+
+  // 16 signal frames and 16 derivative frames: [stream][bank][channel].
+  AlignedBuffer signalFrame[kStreamCount][2][2];
+  AlignedBuffer derivativeFrame[kStreamCount][2][2];
+
+  // Work buffers shared by the three methods.
+  AlignedBuffer absBuffer;
+  AlignedBuffer coefficientBuffer;
+  AlignedBuffer stochasticCoefficientBuffer;
+  AlignedBuffer deterministicBuffer;
+  AlignedBuffer stochasticBuffer;
+  AlignedBuffer windowBuffer;
+  AlignedBuffer phaseBuffer;
+  AlignedBuffer magnitudeBuffer;
+  AlignedBuffer stochasticMagnitudeBuffer;
+  AlignedBuffer derivativeMagnitudeBuffer;
+  AlignedBuffer modelMagnitudeBuffer;
+  AlignedBuffer peakFrequencyBuffer;
+  AlignedBuffer spectrumBuffer;            // BinCount complex values
+  AlignedBuffer derivativeSpectrumBuffer;  // BinCount complex values
+  AlignedBuffer waveletWorkspace;          // scratch of the wavelet transforms
+
+  // Float constants of the engine, tied to the fixed rate whatever the host runs at.
+  const float pi = 3.14159274f;
+  const float twoPi = 6.28318548f;
+  const float fixedSampleRate = 44100.0f;
+  const float binWidth = 44100.0f / static_cast<float>(build::FrameSize);
+  const float binsPerHertz = static_cast<float>(build::FrameSize) / 44100.0f;
+  const float halfBinWidth = 44100.0f / static_cast<float>(2 * build::FrameSize);
+  const float rateOverPi = 14037.4658f;
+
+  // Normalized values last set for the threshold parameters.
+  Relaxed<float> deterministicThresholdValue{0.0f};
+  Relaxed<float> stochasticThresholdValue{1.0f};
+  Relaxed<float> ratioValue{1.0f};
+  Relaxed<float> thresholdMultiplierValue{0.2236068f};
+
+  // Thresholds in force for the frame being decomposed (audio thread only).
+  float effectiveDThreshold = 0.0f;
+  float effectiveSThreshold = 0.0f;
+
+  float previousLeft = 0.0f;
+  float previousRight = 0.0f;
+
+  Relaxed<int32_t> waveletKind{NSP_Haar};
+  Relaxed<const char*> waveletText{"Haar"};
+  Relaxed<const char*> overlapText{"off"};
+  char param1Text[32] = "NA";
+  char param2Text[32] = "NA";
+  Relaxed<const char*> methodText{"Combined"};
+  Relaxed<int32_t> waveletParam1{0};
+  Relaxed<int32_t> waveletParam2{0};
+
+  // Scheduler state (audio thread only).
+  int32_t playingBank[kStreamCount] = {0, 0, 0, 0};
+  int32_t frameCounter = 0;
+  int32_t streamCursor[kStreamCount] = {0, 0, 0, 0};
+
+  const int32_t FrameSize = build::FrameSize;
+  const int32_t TripleFrameSize = build::TripleFrameSize;
+  const int32_t BinCount = build::BinCount;
+  const int32_t FftOrder = build::FftOrder;
+
+  Relaxed<int32_t> waveletLevels{1};
+  Relaxed<int32_t> overlapFactor{1};
+  Relaxed<int32_t> windowMode{kWindowNone};
+  Relaxed<int32_t> methodKind{kMethodCombined};
+
+  // Set by every decomposed frame, cleared by the spectrum dump.
+  std::atomic<uint8_t> spectrumReady{0};
+  NSPWtState waveletState{};
+
+  // Overlap factor of this object's last window set-up (0: none yet).
+  int32_t lastWindowFactor = 0;
+
+  // Where the diagnostic dump appends; fixed at build time.
+  const char* spectrumDumpPath;
+};

@@ -1,0 +1,3 @@
+#include "engine/decompose_effect.h"
+
+int32_t DecomposeEffect::onIdle() { return 1; }

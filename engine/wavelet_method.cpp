@@ -1,0 +1,3 @@
+#include "engine/decompose_effect.h"
+
+void DecomposeEffect::decomposeWavelet(float*) {}

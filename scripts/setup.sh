@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs everything Tovrask needs to build, test and run its demo on Debian 12.
+set -euo pipefail
+packages=(
+  build-essential cmake pkg-config git
+  libfftw3-dev libsndfile1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-numpy python3-pywt
+  sox libsox-fmt-all
+  ardour
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,88 @@
+// The signal-processing calls the engine makes: vector arithmetic, the Hann
+// window, real Fourier transforms and discrete wavelet transforms.
+//
+// Conventions (checked against NumPy and PyWavelets by the tests):
+// - data are 32-bit floats; complex values are (real, imaginary) pairs; n counts elements;
+// - forward transform unscaled (numpy.fft.rfft), inverse divided by N (numpy.fft.irfft),
+//   N/2 + 1 complex bins;
+// - Hann window periodic: w[n] = 0.5 - 0.5 cos(2 pi n / N);
+// - wavelets with periodic boundary, coefficients laid out [A_L | D_L | ... | D_1]
+//   like numpy.concatenate(pywt.wavedec(x, name, mode='periodization', level=L)).
+//
+// Nothing here allocates or plans on the audio path: Fourier plans are prepared by
+// nspsFftPrepare (called when an effect is constructed) and wavelet transforms work
+// in a workspace their caller attaches once.
+#pragma once
+
+#include <cstdint>
+
+struct SCplx {
+  float re;
+  float im;
+};
+
+// Flags of the Fourier transforms.
+inline constexpr int NSP_Forw = 1;
+inline constexpr int NSP_Inv = 2;
+
+// Wavelet family codes.
+inline constexpr int NSP_Haar = 1;
+inline constexpr int NSP_Daublet = 2;
+inline constexpr int NSP_Symmlet = 3;
+inline constexpr int NSP_Coiflet = 4;
+inline constexpr int NSP_Vaidyanathan = 5;
+inline constexpr int NSP_BSpline = 6;
+inline constexpr int NSP_BSplineDual = 7;
+
+// The longest filter of any family (Coifman 5 has 30 taps).
+inline constexpr int kWaveletMaxTaps = 32;
+
+// The wavelet transform's state: filled in place by nspsWtInit, no heap memory.
+struct NSPWtState {
+  int valid;          // 1 when the last nspsWtInit accepted its arguments
+  int family;
+  int param1;
+  int param2;
+  int order;          // signal length is 2^order
+  int levels;
+  int filterLength;   // even; shorter filters are zero padded to it
+  float decLo[kWaveletMaxTaps];
+  float decHi[kWaveletMaxTaps];
+  float recLo[kWaveletMaxTaps];
+  float recHi[kWaveletMaxTaps];
+  float* workspace;   // attached by the owner; at least 2^order floats
+  int workspaceLength;
+};
+
+// Vector operations.
+void nspsbZero(float* buffer, int n);
+void nspsbSet(float value, float* buffer, int n);
+void nspsbCopy(const float* source, float* target, int n);
+void nspsbAdd2(const float* source, float* target, int n);
+void nspsbSub2(const float* source, float* target, int n);
+void nspsbMpy1(float value, float* target, int n);
+void nspsbMpy2(const float* source, float* target, int n);
+void nspsbAbs2(const float* source, float* target, int n);
+float nspsMean(const float* buffer, int n);
+float nspsMax(const float* buffer, int n);
+void nspsWinHann(float* buffer, int n);
+
+// Fourier transforms of 2^order samples.
+// Prepares whatever transforms of this order need; safe to call from several
+// threads at once; false when the order is outside what the layer supports.
+bool nspsFftPrepare(int order);
+void nspsRealFftNip(const float* source, SCplx* target, int order, int flag);
+void nspsCcsFftNip(const SCplx* source, float* target, int order, int flag);
+void nspcbCartToPolar(const SCplx* source, float* magnitudes, float* phases, int n);
+void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* target, int n);
+void nspcbMag(const SCplx* source, float* magnitudes, int n);
+
+// Wavelet transforms.
+// Gives the state its work space (at least 2^order floats for the largest order
+// it will see); nspsWtInit keeps it.
+void nspsWtAttachWorkspace(NSPWtState* state, float* workspace, int length);
+// Returns 0 on success; a non-zero status leaves the state invalid.
+int nspsWtInit(int param1, int param2, int order, int levels, NSPWtState* state, int family);
+void nspsWtDecompose(const NSPWtState* state, const float* source, float* target);
+void nspsWtReconstruct(const NSPWtState* state, const float* coefficients, float* target);
+void nspWtFree(NSPWtState* state);
