@@ -1,4 +1,174 @@
+// The audio callbacks: four staggered frame streams, overlap-added into the output.
+//
+// Every sample is output exactly FrameSize samples after it came in, whatever the
+// overlap factor: each stream plays its last processed frame from the same cursor
+// at which it stores the incoming sample into the other bank. The streams complete
+// their frames a quarter frame apart, so with four of them a frame is decomposed
+// every FrameSize/4 samples, and never two on the same sample.
+//
+// Nothing here allocates, locks or calls the system: this runs on the host's
+// audio thread, and the only heavy work is the decomposition at a boundary.
 #include "engine/decompose_effect.h"
 
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define TOVRASK_HAS_MXCSR 1
+#endif
+
+namespace {
+
+// Denormal operands make the transforms crawl once a decaying tail reaches them.
+// Flush them to zero while the engine runs and give the host its own mode back.
+class DenormalsFlushed {
+ public:
+#ifdef TOVRASK_HAS_MXCSR
+  static constexpr unsigned kFlushToZero = 0x8000;     // FTZ: results below the normal range become 0
+  static constexpr unsigned kDenormalsAreZero = 0x0040;  // DAZ: such operands read as 0
+  DenormalsFlushed() : saved_(_mm_getcsr()) {
+    _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+  }
+  ~DenormalsFlushed() { _mm_setcsr(saved_); }
+
+ private:
+  unsigned saved_;
+#else
+  DenormalsFlushed() = default;
+#endif
+  DenormalsFlushed(const DenormalsFlushed&) = delete;
+  DenormalsFlushed& operator=(const DenormalsFlushed&) = delete;
+};
+
+// Streams in the order they are summed into the output.
+constexpr int32_t kStreamBoundary[kStreamCount] = {
+    build::FrameSize, build::FrameSize / 2, build::FrameSize / 4, build::TripleFrameSize / 4};
+
+// How many streams (1, 1+2, or all four) an overlap factor puts to work. A factor
+// that is none of 1, 2 and 4 is taken as the nearest one below it, at least 1.
+inline int32_t activeStreams(int32_t overlapFactor) {
+  if (overlapFactor >= 4) return 4;
+  if (overlapFactor >= 2) return 2;
+  return 1;
+}
+
+// Stands in for a channel the host did not give: reads as silence, writes vanish.
+const float kSilence = 0.0f;
+
+}  // namespace
+
 void DecomposeEffect::processAccumulating(float**, float**, int32_t) {}
-void DecomposeEffect::processBlock(float**, float**, int32_t) {}
+
+void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t sampleCount) {
+  if (sampleCount <= 0) return;
+
+  // A host that hands no array for a channel still gets a well-defined effect: a
+  // missing input channel is silence, a missing output channel is not written, and
+  // the streams keep time with the host either way.
+  const float* inLeft = inputs != nullptr ? inputs[0] : nullptr;
+  const float* inRight = inputs != nullptr ? inputs[1] : nullptr;
+  float* outLeft = outputs != nullptr ? outputs[0] : nullptr;
+  float* outRight = outputs != nullptr ? outputs[1] : nullptr;
+  float sink[2];
+  const int32_t inLeftStep = inLeft != nullptr ? 1 : 0;
+  const int32_t inRightStep = inRight != nullptr ? 1 : 0;
+  const int32_t outLeftStep = outLeft != nullptr ? 1 : 0;
+  const int32_t outRightStep = outRight != nullptr ? 1 : 0;
+  if (inLeft == nullptr) inLeft = &kSilence;
+  if (inRight == nullptr) inRight = &kSilence;
+  if (outLeft == nullptr) outLeft = &sink[0];
+  if (outRight == nullptr) outRight = &sink[1];
+
+  const DenormalsFlushed flushed;
+
+  // The scheduler's state lives in locals while the block runs: the float stores
+  // below could otherwise alias it and force a reload after every one.
+  int32_t counter = frameCounter;
+  int32_t cursor[kStreamCount];
+  float* playing[kStreamCount][2];
+  float* filling[kStreamCount][2];
+  float* fillingDerivative[kStreamCount][2];
+  auto takeBanks = [&](int32_t s) {
+    const int32_t play = playingBank[s];
+    const int32_t fill = 1 - play;
+    for (int32_t c = 0; c < 2; ++c) {
+      playing[s][c] = signalFrame[s][play][c].data();
+      filling[s][c] = signalFrame[s][fill][c].data();
+      fillingDerivative[s][c] = derivativeFrame[s][fill][c].data();
+    }
+  };
+  for (int32_t s = 0; s < kStreamCount; ++s) {
+    cursor[s] = streamCursor[s];
+    takeBanks(s);
+  }
+  float lastLeft = previousLeft;
+  float lastRight = previousRight;
+  const float rate = fixedSampleRate;
+
+  for (int32_t i = 0; i < sampleCount; ++i) {
+    // Both inputs are read before either output is written, so a host that
+    // processes in place (inputs and outputs the same arrays) loses nothing.
+    const float xL = inLeft[i * inLeftStep];
+    const float xR = inRight[i * inRightStep];
+    const float dL = (xL - lastLeft) * rate;
+    const float dR = (xR - lastRight) * rate;
+    // One read per sample: a boundary and the output mix agree on the streams.
+    const int32_t active = activeStreams(overlapFactor);
+
+    ++counter;
+    for (int32_t s = 0; s < kStreamCount; ++s) {
+      if (counter != kStreamBoundary[s]) continue;
+      cursor[s] -= FrameSize;
+      if (s == 0) counter = 0;
+      if (s < active) {
+        // The methods see the state as of this sample.
+        frameCounter = counter;
+        streamCursor[s] = cursor[s];
+        const int32_t method = methodKind;  // one read: both channels use the same method
+        float* const* frame = filling[s];
+        float* const* derivative = fillingDerivative[s];
+        switch (method) {
+          case kMethodCombined:
+            decomposeCombined(frame[0], derivative[0]);
+            decomposeCombined(frame[1], derivative[1]);
+            break;
+          case kMethodFourier:
+            decomposeFourier(frame[0]);
+            decomposeFourier(frame[1]);
+            break;
+          case kMethodWavelet:
+            decomposeWavelet(frame[0]);
+            decomposeWavelet(frame[1]);
+            break;
+          default:
+            // Not a method: the frame is played back as it was collected.
+            break;
+        }
+      }
+      playingBank[s] = 1 - playingBank[s];
+      takeBanks(s);
+      break;  // the boundaries are distinct: no other stream completes here
+    }
+
+    float sumL = 0.0f;
+    float sumR = 0.0f;
+    for (int32_t s = 0; s < active; ++s) {
+      const int32_t k = cursor[s];
+      sumL = sumL + playing[s][0][k];
+      sumR = sumR + playing[s][1][k];
+      filling[s][0][k] = xL;
+      filling[s][1][k] = xR;
+      fillingDerivative[s][0][k] = dL;
+      fillingDerivative[s][1][k] = dR;
+    }
+    outLeft[i * outLeftStep] = sumL;
+    outRight[i * outRightStep] = sumR;
+
+    lastLeft = xL;
+    lastRight = xR;
+    for (int32_t& k : cursor) ++k;
+  }
+
+  frameCounter = counter;
+  for (int32_t s = 0; s < kStreamCount; ++s) streamCursor[s] = cursor[s];
+  previousLeft = lastLeft;
+  previousRight = lastRight;
+}
