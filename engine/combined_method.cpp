@@ -1,8 +1,180 @@
+// The combined method: sinusoidal peaks modelled from the spectrum are the
+// deterministic part; the rest of the spectrum, shrunk in the wavelet domain,
+// is the stochastic part.
+//
+// Peak frequencies come from the derivative frame: for a sinusoid of frequency f
+// the first difference scaled by the rate Fs has |DX| = 2 Fs sin(pi f / Fs) |X|,
+// so f = (Fs / pi) asin(|DX| / (2 Fs |X|)). Amplitudes come from the Hann
+// window's main lobe, whatever window the frame actually had.
 #include "engine/decompose_effect.h"
 
-void DecomposeEffect::decomposeCombined(float*, float*) {}
-void DecomposeEffect::pickPeaks(float*, const float*, float*, float*) {}
-float DecomposeEffect::estimateFrequency(float*, const float*, int32_t) { return 0.0f; }
-float DecomposeEffect::peakAmplitude(float, const float*, int32_t) { return 0.0f; }
-float DecomposeEffect::lobeAmplitude(float, float, int32_t) { return 0.0f; }
-float DecomposeEffect::hannLobe(float) const { return 1.0f; }
+#include <cmath>
+
+namespace {
+
+// The combined method's S threshold is a two-hundredth of the Fourier-scaled
+// level, a tenth of the setting without level sensing.
+constexpr float kLevelScale = 20.0f;
+constexpr float kLevelSThreshold = 0.005f;
+constexpr float kFixedSThreshold = 0.1f;
+// Twice the fixed rate: the derivative's scale and the sine's factor two.
+constexpr float kTwiceFixedRate = 88200.0f;
+// Stands in for a silent bin's magnitude, so the estimate never divides by zero.
+constexpr float kSilentMagnitude = 1e-12f;
+
+}  // namespace
+
+void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
+  const int32_t n = FrameSize;
+  const int32_t bins = BinCount;
+  float* x = magnitudeBuffer;
+  float* a = modelMagnitudeBuffer;
+  nspsbZero(a, bins);
+  nspsbZero(peakFrequencyBuffer, bins);
+
+  const int32_t mode = windowMode;
+  if (mode == kWindowInput || mode == kWindowBoth) {
+    nspsbMpy2(windowBuffer, frame, n);
+    nspsbMpy2(windowBuffer, derivative, n);
+  }
+
+  const float d = deterministicThreshold;
+  const float s = stochasticThreshold;
+  if (levelSense > 0.5f) {
+    nspsbAbs2(frame, absBuffer, n);
+    const float mean = nspsMean(absBuffer, n);
+    const float meanD = mean * d;
+    const float e = meanD * kLevelScale;
+    // e / d is the mean scaled by twenty; with d = 0 that quotient is 0 / 0, so
+    // the S threshold takes its value for any other d instead.
+    const float level = d == 0.0f ? mean * kLevelScale : e / d;
+    const float scaled = level * kLevelSThreshold;
+    effectiveSThreshold = scaled * s;
+  } else {
+    effectiveSThreshold = s * kFixedSThreshold;
+  }
+  const float ts = effectiveSThreshold;
+
+  nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
+  nspcbCartToPolar(spectrum(), x, phaseBuffer, bins);
+  nspsRealFftNip(derivative, derivativeSpectrum(), FftOrder, NSP_Forw);
+  nspcbMag(derivativeSpectrum(), derivativeMagnitudeBuffer, bins);
+
+  pickPeaks(x, derivativeMagnitudeBuffer, a, peakFrequencyBuffer);
+  // Not clamped: where the model overshoots, the residual points against the phase.
+  nspsbSub2(a, x, bins);
+  // The residual is always shrunk, and the setting says so from now on.
+  thresholdShape = kShapeShift;
+
+  nspcbPolarToCart(a, phaseBuffer, spectrum(), bins);
+  nspsCcsFftNip(spectrum(), deterministicBuffer, FftOrder, NSP_Inv);
+  nspcbPolarToCart(x, phaseBuffer, spectrum(), bins);
+  nspsCcsFftNip(spectrum(), stochasticBuffer, FftOrder, NSP_Inv);
+
+  const bool ready = nspsWtInit(waveletParam1, waveletParam2, FftOrder, waveletLevels,
+                                &waveletState, waveletKind) == 0;
+  if (ready) {
+    nspsWtDecompose(&waveletState, stochasticBuffer, coefficientBuffer);
+    float* c = coefficientBuffer;
+    for (int32_t i = 0; i < n; ++i)
+      c[i] = std::fabs(c[i]) < ts ? 0.0f : shrinkCoefficient(c[i], ts);
+    nspsWtReconstruct(&waveletState, coefficientBuffer, stochasticBuffer);
+  } else {
+    // Without a transform the residual cannot be shrunk: the part stays silent
+    // rather than passing the residual through unshaped.
+    nspsbZero(stochasticBuffer, n);
+  }
+
+  nspsbMpy1(deterministicGain, deterministicBuffer, n);
+  nspsbMpy1(stochasticGain, stochasticBuffer, n);
+  nspsbMpy1(originalGain, frame, n);
+  nspsbAdd2(deterministicBuffer, stochasticBuffer, n);
+  nspsbAdd2(stochasticBuffer, frame, n);
+
+  nspWtFree(&waveletState);
+  if (mode == kWindowOutput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
+  spectrumReady = 1;
+}
+
+void DecomposeEffect::pickPeaks(float* X, const float* DX, float* A, float* F) {
+  const int32_t bins = BinCount;
+  if (bins - 2 <= 2) return;
+  // Bins 0, 1 and the last two never qualify: a peak needs two bins each side.
+  for (int32_t k = 2; k < bins - 2; ++k) {
+    const float peak = X[k];
+    // Strict on every side, so a plateau is no peak.
+    if (!(peak > X[k - 1] && peak > X[k + 1] && peak > X[k + 2] && peak > X[k - 2])) continue;
+
+    const float f = estimateFrequency(X, DX, k);
+    const float centre = static_cast<float>(k) * binWidth;
+    const float lo = centre - halfBinWidth;
+    const float hi = centre + halfBinWidth;
+    // A NaN estimate fails both comparisons.
+    if (!(lo < f && f < hi)) continue;
+
+    F[k - 2] = estimateFrequency(X, DX, k - 2);
+    F[k - 1] = estimateFrequency(X, DX, k - 1);
+    F[k] = f;
+    F[k + 1] = estimateFrequency(X, DX, k + 1);
+    F[k + 2] = estimateFrequency(X, DX, k + 2);
+
+    // Assigned, not added: where two neighbourhoods overlap, the later peak's
+    // values replace the earlier one's. Every lobe takes the peak's frequency.
+    const float amplitude = peakAmplitude(f, X, k);
+    A[k] = amplitude;
+    A[k - 1] = lobeAmplitude(f, amplitude, k - 1);
+    A[k + 1] = lobeAmplitude(f, amplitude, k + 1);
+    A[k - 2] = lobeAmplitude(f, amplitude, k - 2);
+    A[k + 2] = lobeAmplitude(f, amplitude, k + 2);
+  }
+}
+
+float DecomposeEffect::estimateFrequency(float* X, const float* DX, int32_t k) {
+  // The stand-in stays in the spectrum and so in the residual.
+  if (X[k] == 0.0f) X[k] = kSilentMagnitude;
+  const float ratio = DX[k] / X[k];
+  const float r = ratio / kTwiceFixedRate;
+  // A ratio above 1 has no arcsine: the NaN marks an estimate that cannot be a sinusoid.
+  const float y = static_cast<float>(std::asin(static_cast<double>(r)));
+  return y * rateOverPi;
+}
+
+float DecomposeEffect::peakAmplitude(float f, const float* X, int32_t k) {
+  const float threshold = deterministicThreshold;
+  const float position = f * binsPerHertz;
+  float distance = position - std::trunc(position);
+  if (distance > 0.5f) distance = 1.0f - distance;
+  const float lobe = hannLobe(distance);
+  // The peak bin carries the full amplitude, not its lobe value: off-centre
+  // estimates leave a negative residual there.
+  const float amplitude = X[k] / lobe;
+  return amplitude < threshold ? 0.0f : amplitude;
+}
+
+float DecomposeEffect::lobeAmplitude(float f, float a, int32_t j) {
+  const float threshold = deterministicThreshold;
+  // The product is exact in double, so the distance is rounded once, from the
+  // exact difference.
+  const double position = static_cast<double>(f) * static_cast<double>(binsPerHertz);
+  const float distance = static_cast<float>(std::fabs(position - static_cast<double>(j)));
+  const float lobe = hannLobe(distance);
+  const float r = std::fabs(lobe * a);
+  return r < threshold ? 0.0f : r;
+}
+
+float DecomposeEffect::hannLobe(float distance) const {
+  if (distance == 0.0f) return 1.0f;
+  const float squared = distance * distance;
+  const float edge = 1.0f - squared;
+  // One bin from the centre the lobe's formula reads 0 / 0; its limit there is 1/2.
+  if (edge == 0.0f) return 0.5f;
+  // Far out the square overflows and the lobe's value is zero; the sine of an
+  // infinite angle would otherwise make it NaN.
+  if (std::isinf(squared)) return 0.0f;
+  const float angle = pi * distance;
+  const float sine = static_cast<float>(std::sin(static_cast<double>(angle)));
+  const float twoPiDistance = twoPi * distance;
+  const float denominator = twoPiDistance * edge;
+  const float bracket = sine / denominator;
+  return 2.0f * bracket;
+}

@@ -1,3 +1,77 @@
+// The Fourier method: the frame's magnitudes are split at two thresholds, the
+// phases kept, and both parts are transformed back and mixed with the frame.
 #include "engine/decompose_effect.h"
 
-void DecomposeEffect::decomposeFourier(float*) {}
+namespace {
+
+// The Fourier thresholds are twenty times the settings, so that the settings'
+// range meets the size of unscaled transform magnitudes.
+constexpr float kFourierScale = 20.0f;
+
+}  // namespace
+
+void DecomposeEffect::decomposeFourier(float* frame) {
+  const int32_t n = FrameSize;
+  const int32_t bins = BinCount;
+  const int32_t mode = windowMode;
+  if (mode == kWindowInput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
+
+  const float d = deterministicThreshold;
+  const float s = stochasticThreshold;
+  if (levelSense > 0.5f) {
+    nspsbAbs2(frame, absBuffer, n);
+    const float mean = nspsMean(absBuffer, n);
+    const float meanD = mean * d;
+    const float e = meanD * kFourierScale;
+    effectiveDThreshold = e;
+    // e / d is the mean scaled by twenty; with d = 0 that quotient is 0 / 0, so
+    // the S threshold takes its value for any other d instead.
+    const float level = d == 0.0f ? mean * kFourierScale : e / d;
+    const float levelS = level * s;
+    effectiveSThreshold = levelS * kFourierScale;
+  } else {
+    effectiveDThreshold = d * kFourierScale;
+    effectiveSThreshold = s * kFourierScale;
+  }
+  const float td = effectiveDThreshold;
+  const float ts = effectiveSThreshold;
+
+  nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
+  nspcbCartToPolar(spectrum(), magnitudeBuffer, phaseBuffer, bins);
+  nspsbCopy(magnitudeBuffer, stochasticMagnitudeBuffer, bins);
+  float* m = magnitudeBuffer;
+  float* q = stochasticMagnitudeBuffer;
+
+  const float shape = thresholdShape;
+  if (shape == kShapeShift) {
+    // The stochastic part keeps what lies at least Ts below the loudest bin and
+    // raises it by Ts, so nothing in it exceeds the loudest bin.
+    const float limit = nspsMax(q, bins) - ts;
+    for (int32_t k = 0; k < bins; ++k) m[k] = m[k] < td ? 0.0f : m[k] - td;
+    for (int32_t k = 0; k < bins; ++k) q[k] = q[k] > limit ? 0.0f : q[k] + ts;
+  } else if (shape == kShapeHard) {
+    for (int32_t k = 0; k < bins; ++k)
+      if (m[k] < td) m[k] = 0.0f;
+    for (int32_t k = 0; k < bins; ++k)
+      if (q[k] > ts) q[k] = 0.0f;
+  } else if (shape > kShapeShift && shape < kShapeHard) {
+    for (int32_t k = 0; k < bins; ++k)
+      if (m[k] < td) m[k] = shapeBelowThreshold(m[k], td);
+    for (int32_t k = 0; k < bins; ++k)
+      if (q[k] > ts) q[k] = shapeAboveThreshold(q[k], ts);
+  }
+
+  nspcbPolarToCart(magnitudeBuffer, phaseBuffer, spectrum(), bins);
+  nspsCcsFftNip(spectrum(), deterministicBuffer, FftOrder, NSP_Inv);
+  nspcbPolarToCart(stochasticMagnitudeBuffer, phaseBuffer, spectrum(), bins);
+  nspsCcsFftNip(spectrum(), stochasticBuffer, FftOrder, NSP_Inv);
+
+  nspsbMpy1(deterministicGain, deterministicBuffer, n);
+  nspsbMpy1(stochasticGain, stochasticBuffer, n);
+  nspsbMpy1(originalGain, frame, n);
+  nspsbAdd2(deterministicBuffer, stochasticBuffer, n);
+  nspsbAdd2(stochasticBuffer, frame, n);
+
+  if (mode == kWindowOutput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
+  spectrumReady = 1;
+}

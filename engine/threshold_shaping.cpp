@@ -1,6 +1,49 @@
+// What becomes of a transform value on the wrong side of its threshold.
+//
+// Every intermediate result is a float expression of its own, so each product
+// and difference is rounded to 32 bits exactly where the rules round it; the
+// build forbids contraction into fused multiply-adds, which would round once.
 #include "engine/decompose_effect.h"
 
-float DecomposeEffect::shapeBelowThreshold(float c, float) { return c; }
-float DecomposeEffect::shapeAboveThreshold(float c, float) { return c; }
-float DecomposeEffect::shrinkCoefficient(float c, float) { return c; }
-float DecomposeEffect::expandCoefficient(float c, float, float) { return c; }
+#include <cmath>
+
+// A value lying T - |c| below the threshold ends up s times as far below it,
+// never past zero and never with its sign changed.
+float DecomposeEffect::shapeBelowThreshold(float c, float threshold) {
+  const float s = thresholdShape;
+  if (c >= 0.0f) {
+    const float scaled = (threshold - c) * s;
+    const float r = threshold - scaled;
+    return r < 0.0f ? 0.0f : r;
+  }
+  const float scaled = (c + threshold) * s;
+  const float r = scaled - threshold;
+  return r >= 0.0f ? 0.0f : r;
+}
+
+// A value lying |c| - T above the threshold is mirrored to s times as far below
+// it, again never past zero and never with its sign changed.
+float DecomposeEffect::shapeAboveThreshold(float c, float threshold) {
+  const float s = thresholdShape;
+  if (c >= 0.0f) {
+    const float scaled = (c - threshold) * s;
+    const float r = threshold - scaled;
+    return r < 0.0f ? 0.0f : r;
+  }
+  const float scaled = (-threshold - c) * s;
+  const float r = scaled - threshold;
+  return r >= 0.0f ? 0.0f : r;
+}
+
+// Soft thresholding of a value the caller already knows to be at least T in size.
+float DecomposeEffect::shrinkCoefficient(float c, float threshold) {
+  return c > 0.0f ? c - threshold : c + threshold;
+}
+
+// The mirror of shrinking: values up to the limit move away from zero by T (a zero
+// moves up), larger ones and everything under a negative limit are removed.
+float DecomposeEffect::expandCoefficient(float c, float threshold, float limit) {
+  if (limit < 0.0f) return 0.0f;
+  if (limit < std::fabs(c)) return 0.0f;
+  return c < 0.0f ? c - threshold : c + threshold;
+}

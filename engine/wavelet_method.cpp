@@ -1,3 +1,80 @@
+// The wavelet method: the frame's wavelet coefficients are split at two
+// thresholds, both parts are reconstructed and mixed with the frame.
 #include "engine/decompose_effect.h"
 
-void DecomposeEffect::decomposeWavelet(float*) {}
+#include <cmath>
+
+void DecomposeEffect::decomposeWavelet(float* frame) {
+  const int32_t n = FrameSize;
+  const int32_t mode = windowMode;
+  if (mode == kWindowInput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
+
+  // A fresh set-up every frame, so a change of family, order or depth is heard
+  // from the next frame on. It fills the state in place and takes no memory.
+  const bool ready = nspsWtInit(waveletParam1, waveletParam2, FftOrder, waveletLevels,
+                                &waveletState, waveletKind) == 0;
+  if (!ready) {
+    // A combination the transform does not take leaves both parts silent rather
+    // than reconstructing whatever the buffers held from an earlier frame.
+    nspsbZero(deterministicBuffer, n);
+    nspsbZero(stochasticBuffer, n);
+  } else {
+    nspsWtDecompose(&waveletState, frame, coefficientBuffer);
+    nspsbCopy(coefficientBuffer, stochasticCoefficientBuffer, n);
+  }
+
+  const float d = deterministicThreshold;
+  const float s = stochasticThreshold;
+  if (levelSense > 0.5f) {
+    nspsbAbs2(frame, absBuffer, n);
+    const float mean = nspsMean(absBuffer, n);
+    const float e = mean * d;
+    effectiveDThreshold = e;
+    // e / d is the mean itself; with d = 0 that quotient is 0 / 0, so the S
+    // threshold takes its value for any other d instead.
+    const float level = d == 0.0f ? mean : e / d;
+    effectiveSThreshold = level * s;
+  } else {
+    effectiveDThreshold = d;
+    effectiveSThreshold = s;
+  }
+  const float td = effectiveDThreshold;
+  const float ts = effectiveSThreshold;
+
+  if (ready) {
+    float* c = coefficientBuffer;
+    float* q = stochasticCoefficientBuffer;
+    const float shape = thresholdShape;
+    if (shape == kShapeShift) {
+      // The largest signed coefficient, not the largest in size: a frame whose
+      // coefficients are all at or below zero leaves no room and a silent part.
+      const float limit = nspsMax(q, n) - ts;
+      for (int32_t i = 0; i < n; ++i)
+        c[i] = std::fabs(c[i]) < td ? 0.0f : shrinkCoefficient(c[i], td);
+      for (int32_t i = 0; i < n; ++i) q[i] = expandCoefficient(q[i], ts, limit);
+    } else if (shape == kShapeHard) {
+      for (int32_t i = 0; i < n; ++i)
+        if (std::fabs(c[i]) < td) c[i] = 0.0f;
+      for (int32_t i = 0; i < n; ++i)
+        if (std::fabs(q[i]) > ts) q[i] = 0.0f;
+    } else if (shape > kShapeShift && shape < kShapeHard) {
+      for (int32_t i = 0; i < n; ++i)
+        if (std::fabs(c[i]) < td) c[i] = shapeBelowThreshold(c[i], td);
+      for (int32_t i = 0; i < n; ++i)
+        if (std::fabs(q[i]) > ts) q[i] = shapeAboveThreshold(q[i], ts);
+    }
+
+    nspsWtReconstruct(&waveletState, coefficientBuffer, deterministicBuffer);
+    nspsWtReconstruct(&waveletState, stochasticCoefficientBuffer, stochasticBuffer);
+  }
+
+  nspsbMpy1(deterministicGain, deterministicBuffer, n);
+  nspsbMpy1(stochasticGain, stochasticBuffer, n);
+  nspsbMpy1(originalGain, frame, n);
+  nspsbAdd2(deterministicBuffer, stochasticBuffer, n);
+  nspsbAdd2(stochasticBuffer, frame, n);
+
+  nspWtFree(&waveletState);
+  if (mode == kWindowOutput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
+  spectrumReady = 1;
+}
