@@ -1,8 +1,146 @@
+// Real Fourier transforms of 2^order samples through FFTW (single precision).
+//
+// Plans are made only in nspsFftPrepare, which effect constructors call; the
+// planner is not thread-safe, so planning is serialised by a mutex. The finished
+// plans of each order are published once through an atomic pointer and never
+// change or go away afterwards, so the transforms read them without a lock.
+//
+// Each order has two plan pairs: one for arrays at FFTW's SIMD alignment (the
+// engine's buffers always are) and one made with FFTW_UNALIGNED for anything else.
+// The transforms pick the pair by looking at the arrays they are given.
+//
+// Answers to bad requests, chosen so that a transform never reads or writes memory
+// it was not given and never plans on the caller's thread:
+// - order outside kMinFftOrder..kMaxFftOrder, or a null target: nothing is written;
+// - order in range but never prepared, a null source, a wrong flag, or source and
+//   target overlapping: the target is filled with zeros.
+#include <fftw3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "signal/fourier_limits.h"
 #include "signal/signal_library.h"
 
-bool nspsFftPrepare(int) { return true; }
-void nspsRealFftNip(const float*, SCplx*, int, int) {}
-void nspsCcsFftNip(const SCplx*, float*, int, int) {}
-void nspcbCartToPolar(const SCplx*, float*, float*, int) {}
-void nspcbPolarToCart(const float*, const float*, SCplx*, int) {}
-void nspcbMag(const SCplx*, float*, int) {}
+namespace {
+
+struct PlanSet {
+  fftwf_plan forward;
+  fftwf_plan forwardUnaligned;
+  fftwf_plan inverse;
+  fftwf_plan inverseUnaligned;
+};
+
+// See bench/signal_fourier.cpp for how this was chosen.
+constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
+
+std::atomic<const PlanSet*> gPlans[kMaxFftOrder + 1];
+std::mutex gPlannerMutex;
+
+bool orderInRange(int order) { return order >= kMinFftOrder && order <= kMaxFftOrder; }
+
+const PlanSet* preparedPlans(int order) {
+  return gPlans[order].load(std::memory_order_acquire);
+}
+
+bool aligned(const void* pointer) {
+  return fftwf_alignment_of(static_cast<float*>(const_cast<void*>(pointer))) == 0;
+}
+
+bool overlaps(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) {
+  const auto first = reinterpret_cast<std::uintptr_t>(a);
+  const auto second = reinterpret_cast<std::uintptr_t>(b);
+  return first < second + bBytes && second < first + aBytes;
+}
+
+void zeroSpectrum(SCplx* target, int bins) {
+  for (int k = 0; k < bins; ++k) target[k] = SCplx{0.0f, 0.0f};
+}
+
+void zeroSamples(float* target, int n) {
+  for (int i = 0; i < n; ++i) target[i] = 0.0f;
+}
+
+// Makes the four plans of one order on scratch arrays that FFTW allocates with
+// its own alignment; the transforms later run them on the caller's arrays
+// through the new-array execute calls, so the scratch is released right away.
+const PlanSet* makePlans(int order) {
+  const int n = 1 << order;
+  const int bins = n / 2 + 1;
+  float* samples = fftwf_alloc_real(static_cast<std::size_t>(n));
+  fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<std::size_t>(bins));
+  if (samples == nullptr || spectrum == nullptr) {
+    fftwf_free(samples);
+    fftwf_free(spectrum);
+    return nullptr;
+  }
+  const unsigned flags = kPlannerFlags | FFTW_PRESERVE_INPUT;
+  PlanSet set{};
+  set.forward = fftwf_plan_dft_r2c_1d(n, samples, spectrum, flags);
+  set.forwardUnaligned = fftwf_plan_dft_r2c_1d(n, samples, spectrum, flags | FFTW_UNALIGNED);
+  set.inverse = fftwf_plan_dft_c2r_1d(n, spectrum, samples, flags);
+  set.inverseUnaligned = fftwf_plan_dft_c2r_1d(n, spectrum, samples, flags | FFTW_UNALIGNED);
+  fftwf_free(samples);
+  fftwf_free(spectrum);
+  if (set.forward == nullptr || set.forwardUnaligned == nullptr || set.inverse == nullptr ||
+      set.inverseUnaligned == nullptr) {
+    for (fftwf_plan plan : {set.forward, set.forwardUnaligned, set.inverse, set.inverseUnaligned}) {
+      if (plan != nullptr) fftwf_destroy_plan(plan);
+    }
+    return nullptr;
+  }
+  // Published plans live as long as the process: an effect on another thread may
+  // be running them at any moment, so there is no safe point to destroy them.
+  return new PlanSet(set);
+}
+
+}  // namespace
+
+bool nspsFftPrepare(int order) {
+  if (!orderInRange(order)) return false;
+  if (preparedPlans(order) != nullptr) return true;
+  std::lock_guard<std::mutex> lock(gPlannerMutex);
+  if (gPlans[order].load(std::memory_order_relaxed) != nullptr) return true;
+  const PlanSet* plans = makePlans(order);
+  if (plans == nullptr) return false;
+  gPlans[order].store(plans, std::memory_order_release);
+  return true;
+}
+
+void nspsRealFftNip(const float* source, SCplx* target, int order, int flag) {
+  if (!orderInRange(order) || target == nullptr) return;
+  const int n = 1 << order;
+  const int bins = n / 2 + 1;
+  const PlanSet* plans = preparedPlans(order);
+  if (plans == nullptr || source == nullptr || flag != NSP_Forw ||
+      overlaps(source, sizeof(float) * static_cast<std::size_t>(n), target,
+               sizeof(SCplx) * static_cast<std::size_t>(bins))) {
+    zeroSpectrum(target, bins);
+    return;
+  }
+  float* in = const_cast<float*>(source);  // the plans preserve their input
+  auto* out = reinterpret_cast<fftwf_complex*>(target);
+  fftwf_execute_dft_r2c(aligned(in) && aligned(out) ? plans->forward : plans->forwardUnaligned,
+                        in, out);
+}
+
+void nspsCcsFftNip(const SCplx* source, float* target, int order, int flag) {
+  if (!orderInRange(order) || target == nullptr) return;
+  const int n = 1 << order;
+  const int bins = n / 2 + 1;
+  const PlanSet* plans = preparedPlans(order);
+  if (plans == nullptr || source == nullptr || flag != NSP_Inv ||
+      overlaps(source, sizeof(SCplx) * static_cast<std::size_t>(bins), target,
+               sizeof(float) * static_cast<std::size_t>(n))) {
+    zeroSamples(target, n);
+    return;
+  }
+  auto* in = reinterpret_cast<fftwf_complex*>(const_cast<SCplx*>(source));
+  fftwf_execute_dft_c2r(aligned(in) && aligned(target) ? plans->inverse : plans->inverseUnaligned,
+                        in, target);
+  // FFTW's inverse is unnormalised. 1/n is a power of two, so the scaling itself
+  // adds no rounding (short of the subnormal range).
+  const float scale = 1.0f / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) target[i] *= scale;
+}

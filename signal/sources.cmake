@@ -1,5 +1,6 @@
 set(TOVRASK_SIGNAL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/vector_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fourier.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/polar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wavelet.cpp
 )
