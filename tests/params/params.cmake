@@ -1,0 +1,2 @@
+tovrask_add_variant_test(parameter_mapping_test ${CMAKE_CURRENT_LIST_DIR}/parameter_mapping_test.cpp)
+tovrask_add_variant_test(stepped_parameters_test ${CMAKE_CURRENT_LIST_DIR}/stepped_parameters_test.cpp)
