@@ -1,0 +1,3 @@
+# The three decomposition methods and the threshold shaping rules.
+tovrask_add_variant_test(methods_test
+  ${CMAKE_CURRENT_LIST_DIR}/methods_shaping_test.cpp)
