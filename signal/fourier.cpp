@@ -40,6 +40,13 @@ std::mutex gPlannerMutex;
 
 bool orderInRange(int order) { return order >= kMinFftOrder && order <= kMaxFftOrder; }
 
+// An inverse plan that must keep its input takes a heap buffer from FFTW on every
+// run, which the audio path cannot afford. Up to the engine's long frame the
+// inverse therefore runs a plan free to overwrite its input on a copy of the
+// spectrum on the stack (16 KiB at most); longer transforms keep the input-keeping plan.
+constexpr int kLargestCopiedOrder = 12;
+bool inverseRunsOnACopy(int order) { return order <= kLargestCopiedOrder; }
+
 const PlanSet* preparedPlans(int order) {
   return gPlans[order].load(std::memory_order_acquire);
 }
@@ -76,11 +83,13 @@ const PlanSet* makePlans(int order) {
     return nullptr;
   }
   const unsigned flags = kPlannerFlags | FFTW_PRESERVE_INPUT;
+  const unsigned inverseFlags = inverseRunsOnACopy(order) ? kPlannerFlags | FFTW_DESTROY_INPUT : flags;
   PlanSet set{};
   set.forward = fftwf_plan_dft_r2c_1d(n, samples, spectrum, flags);
   set.forwardUnaligned = fftwf_plan_dft_r2c_1d(n, samples, spectrum, flags | FFTW_UNALIGNED);
-  set.inverse = fftwf_plan_dft_c2r_1d(n, spectrum, samples, flags);
-  set.inverseUnaligned = fftwf_plan_dft_c2r_1d(n, spectrum, samples, flags | FFTW_UNALIGNED);
+  set.inverse = fftwf_plan_dft_c2r_1d(n, spectrum, samples, inverseFlags);
+  set.inverseUnaligned =
+      fftwf_plan_dft_c2r_1d(n, spectrum, samples, inverseFlags | FFTW_UNALIGNED);
   fftwf_free(samples);
   fftwf_free(spectrum);
   if (set.forward == nullptr || set.forwardUnaligned == nullptr || set.inverse == nullptr ||
@@ -136,9 +145,16 @@ void nspsCcsFftNip(const SCplx* source, float* target, int order, int flag) {
     zeroSamples(target, n);
     return;
   }
-  auto* in = reinterpret_cast<fftwf_complex*>(const_cast<SCplx*>(source));
-  fftwf_execute_dft_c2r(aligned(in) && aligned(target) ? plans->inverse : plans->inverseUnaligned,
-                        in, target);
+  if (inverseRunsOnACopy(order)) {
+    alignas(64) SCplx copy[(1 << kLargestCopiedOrder) / 2 + 1];
+    for (int k = 0; k < bins; ++k) copy[k] = source[k];
+    auto* in = reinterpret_cast<fftwf_complex*>(copy);
+    fftwf_execute_dft_c2r(aligned(target) ? plans->inverse : plans->inverseUnaligned, in, target);
+  } else {
+    auto* in = reinterpret_cast<fftwf_complex*>(const_cast<SCplx*>(source));
+    fftwf_execute_dft_c2r(aligned(in) && aligned(target) ? plans->inverse : plans->inverseUnaligned,
+                          in, target);
+  }
   // FFTW's inverse is unnormalised. 1/n is a power of two, so the scaling itself
   // adds no rounding (short of the subnormal range).
   const float scale = 1.0f / static_cast<float>(n);
