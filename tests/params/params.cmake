@@ -1,2 +1,6 @@
 tovrask_add_variant_test(parameter_mapping_test ${CMAKE_CURRENT_LIST_DIR}/parameter_mapping_test.cpp)
 tovrask_add_variant_test(stepped_parameters_test ${CMAKE_CURRENT_LIST_DIR}/stepped_parameters_test.cpp)
+tovrask_add_variant_test(notification_chain_test ${CMAKE_CURRENT_LIST_DIR}/notification_chain_test.cpp)
+tovrask_add_variant_test(parameter_text_test ${CMAKE_CURRENT_LIST_DIR}/parameter_text_test.cpp)
+tovrask_add_variant_test(save_reload_test ${CMAKE_CURRENT_LIST_DIR}/save_reload_test.cpp)
+tovrask_add_variant_test(window_setup_test ${CMAKE_CURRENT_LIST_DIR}/window_setup_test.cpp)
