@@ -1,0 +1,129 @@
+// Samples no real signal holds: not-a-number, infinities and denormals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/decompose_effect.h"
+#include "tests/engine/scheduler_signals.h"
+#include "tests/support/recording_host.h"
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+using scheduler_test::kFrame;
+using scheduler_test::noise;
+using scheduler_test::preserveFrames;
+using scheduler_test::run;
+using scheduler_test::Stereo;
+
+struct BadInput {
+  int32_t methodKind;
+  int32_t overlapFactor;
+  int32_t windowMode;
+};
+
+void PrintTo(const BadInput& b, std::ostream* os) {
+  *os << "method " << b.methodKind << ", overlap " << b.overlapFactor << ", window "
+      << b.windowMode;
+}
+
+class SchedulerBadSamples : public ::testing::TestWithParam<BadInput> {
+ protected:
+  RecordingHost host;
+};
+
+// Non-finite samples spoil the frames they land in, and only those: once they
+// have been played out the output is finite again.
+TEST_P(SchedulerBadSamples, OutputRecoversOnceTheyHaveLeftEveryFrame) {
+  const BadInput& p = GetParam();
+  auto effect = std::make_unique<DecomposeEffect>(&RecordingHost::callback);
+  effect->methodKind = p.methodKind;
+  effect->overlapFactor = p.overlapFactor;
+  effect->windowMode = p.windowMode;
+  effect->originalGain = 1.0f;
+  effect->deterministicGain = 1.0f;
+  effect->stochasticGain = 1.0f;
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  Stereo x = noise(7 * kFrame, 81);
+  const int64_t firstBad = kFrame + 17;
+  const int64_t lastBad = kFrame + kFrame / 2 + 3;
+  x.left[firstBad] = nan;
+  x.right[firstBad] = inf;
+  x.left[firstBad + 1] = -inf;
+  x.right[firstBad + 1] = -nan;
+  x.left[lastBad] = inf;
+  x.right[lastBad] = nan;
+
+  const Stereo y = run(*effect, x, {256});
+  // A sample is played FrameSize samples after the boundary that closes its frame,
+  // and its successor's derivative carries it one sample further.
+  const int64_t clean = lastBad + 2 * kFrame + 1;
+  for (int64_t t = clean; t < static_cast<int64_t>(x.size()); ++t) {
+    ASSERT_TRUE(std::isfinite(y.left[t])) << "left sample " << t << " = " << y.left[t];
+    ASSERT_TRUE(std::isfinite(y.right[t])) << "right sample " << t << " = " << y.right[t];
+  }
+}
+
+const BadInput kBadInputs[] = {
+    {kMethodCombined, 1, kWindowNone}, {kMethodFourier, 1, kWindowNone},
+    {kMethodWavelet, 1, kWindowNone},  {kMethodCombined, 4, kWindowBoth},
+    {kMethodFourier, 4, kWindowBoth},  {kMethodWavelet, 4, kWindowBoth},
+};
+
+std::string badInputName(const ::testing::TestParamInfo<BadInput>& info) {
+  static const char* const kNames[] = {"Combined", "Fourier", "Wavelet"};
+  return std::string(kNames[info.param.methodKind]) + "x" +
+         std::to_string(info.param.overlapFactor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, SchedulerBadSamples, ::testing::ValuesIn(kBadInputs),
+                         badInputName);
+
+#if defined(__SSE__) || defined(__x86_64__)
+
+// While the engine runs denormal operands read as zero (the derivative of a
+// denormal step is 0), and the caller gets its own floating-point mode back.
+TEST(SchedulerDenormals, AreFlushedWhileProcessingAndTheCallersModeIsRestored) {
+  constexpr unsigned kFlushModes = 0x8040;
+  for (const unsigned callerMode : {0x1f80u, 0x1f80u | kFlushModes, 0x1f80u | 0x0040u}) {
+    RecordingHost host;
+    auto effect = std::make_unique<DecomposeEffect>(&RecordingHost::callback);
+    preserveFrames(*effect, 1);
+    const float tiny = std::numeric_limits<float>::denorm_min() * 1000.0f;
+    ASSERT_EQ(std::fpclassify(tiny), FP_SUBNORMAL);
+    float left[3] = {tiny, tiny, 0.5f};
+    float right[3] = {0.25f, tiny, tiny};
+    float outL[3];
+    float outR[3];
+    float* inputs[2] = {left, right};
+    float* outputs[2] = {outL, outR};
+
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(callerMode);
+    effect->processBlock(inputs, outputs, 3);
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(saved);
+    EXPECT_EQ(after, callerMode);
+
+    // Stream 1 fills bank 2 from index 1 after construction.
+    const float* dL = effect->derivativeFrame[0][1][0].data();
+    const float* dR = effect->derivativeFrame[0][1][1].data();
+    EXPECT_EQ(dL[1], 0.0f) << "a denormal read as zero";
+    EXPECT_EQ(dL[3], 0.5f * 44100.0f);
+    EXPECT_EQ(dR[1], 0.25f * 44100.0f);
+    EXPECT_EQ(dR[2], -0.25f * 44100.0f);
+    // The frame stores the sample as it came.
+    EXPECT_EQ(effect->signalFrame[0][1][0][1], tiny);
+  }
+}
+
+#endif
+
+}  // namespace

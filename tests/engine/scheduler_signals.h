@@ -1,0 +1,66 @@
+// Test signals and drivers shared by the scheduler, dump and allocation tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/decompose_effect.h"
+
+namespace scheduler_test {
+
+inline constexpr int32_t kFrame = build::FrameSize;
+
+struct Stereo {
+  std::vector<float> left;
+  std::vector<float> right;
+
+  explicit Stereo(std::size_t n = 0, float fill = 0.0f) : left(n, fill), right(n, fill) {}
+  std::size_t size() const { return left.size(); }
+};
+
+// Uniform noise in [-1, 1] without exact zeros, so a sign or a lost sample shows.
+inline Stereo noise(std::size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> value(0.001f, 1.0f);
+  std::bernoulli_distribution negative(0.5);
+  Stereo x(n);
+  for (std::vector<float>* channel : {&x.left, &x.right})
+    for (float& v : *channel) v = negative(random) ? -value(random) : value(random);
+  return x;
+}
+
+// A method whose frame comes back bit for bit: the original at gain 1, no window.
+// The parts at gain 0 add exact zeros, whichever method decomposes.
+inline void preserveFrames(DecomposeEffect& effect, int32_t overlapFactor) {
+  effect.methodKind = kMethodFourier;
+  effect.originalGain = 1.0f;
+  effect.deterministicGain = 0.0f;
+  effect.stochasticGain = 0.0f;
+  effect.windowMode = kWindowNone;
+  effect.overlapFactor = overlapFactor;
+}
+
+// Feeds x through processBlock in blocks whose sizes cycle through `blocks`
+// (a 0 is an empty call), from separate input and output arrays.
+inline Stereo run(DecomposeEffect& effect, const Stereo& x, const std::vector<int32_t>& blocks) {
+  Stereo y(x.size(), -99.0f);
+  std::size_t t = 0;
+  for (std::size_t b = 0; t < x.size(); b = (b + 1) % blocks.size()) {
+    const int32_t n = static_cast<int32_t>(std::min<std::size_t>(blocks[b], x.size() - t));
+    std::vector<float> inL(x.left.begin() + t, x.left.begin() + t + n);
+    std::vector<float> inR(x.right.begin() + t, x.right.begin() + t + n);
+    float* inputs[2] = {inL.data(), inR.data()};
+    float* outputs[2] = {y.left.data() + t, y.right.data() + t};
+    effect.processBlock(inputs, outputs, n);
+    t += static_cast<std::size_t>(n);
+  }
+  return y;
+}
+
+inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+}  // namespace scheduler_test
