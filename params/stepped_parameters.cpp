@@ -5,6 +5,7 @@
 // restores a project by setting the read-back values gets the same rows again.
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "engine/decompose_effect.h"
 #include "params/value_conversion.h"
@@ -86,23 +87,16 @@ constexpr SecondOrderRow kSecondOrdersOf3[] = {{0.3, true, 1, 0.1f},
                                                {kFloat09, false, 7, 0.7f},
                                                {kNoEdge, false, 9, 0.9f}};
 
-struct SecondOrderTable {
-  const SecondOrderRow* rows;
-  int count;
-};
-
 // First orders outside 1 to 3 never meet a spline family; they read the widest table.
-SecondOrderTable secondOrdersOf(int32_t firstOrder) {
+std::span<const SecondOrderRow> secondOrdersOf(int32_t firstOrder) {
   switch (firstOrder) {
-    case 1: return {kSecondOrdersOf1, static_cast<int>(std::size(kSecondOrdersOf1))};
-    case 2: return {kSecondOrdersOf2, static_cast<int>(std::size(kSecondOrdersOf2))};
-    default: return {kSecondOrdersOf3, static_cast<int>(std::size(kSecondOrdersOf3))};
+    case 1: return kSecondOrdersOf1;
+    case 2: return kSecondOrdersOf2;
+    default: return kSecondOrdersOf3;
   }
 }
 
 bool isSplineFamily(int32_t kind) { return kind == NSP_BSpline || kind == NSP_BSplineDual; }
-
-void writeText(char* target, const char* text) { std::strcpy(target, text); }
 
 }  // namespace
 
@@ -138,7 +132,7 @@ float DecomposeEffect::mapOverlap(float v) {
 
 float DecomposeEffect::mapParam1(float v) {
   if (methodKind == kMethodFourier) {
-    writeText(param1Text, kNotApplicable);
+    std::strcpy(param1Text, kNotApplicable);
     return 0.0f;
   }
   const int32_t kind = waveletKind;
@@ -147,7 +141,7 @@ float DecomposeEffect::mapParam1(float v) {
                               : 0;
   if (largest == 0) {
     waveletParam1 = 0;
-    writeText(param1Text, kNotApplicable);
+    std::strcpy(param1Text, kNotApplicable);
     return 0.0f;
   }
   const int32_t n = orderFromValue(v, largest);
@@ -160,12 +154,12 @@ float DecomposeEffect::mapParam1(float v) {
 
 float DecomposeEffect::mapParam2(float v) {
   if (methodKind == kMethodFourier) {
-    writeText(param2Text, kNotApplicable);
+    std::strcpy(param2Text, kNotApplicable);
     return 0.0f;
   }
   if (!isSplineFamily(waveletKind)) {
     waveletParam2 = 0;
-    writeText(param2Text, kNotApplicable);
+    std::strcpy(param2Text, kNotApplicable);
     return 0.0f;
   }
   const int32_t firstOrder = waveletParam1;
@@ -181,19 +175,16 @@ int32_t DecomposeEffect::orderFromValue(float v, int32_t maxOrder) {
 
 int32_t DecomposeEffect::splineSecondOrder(float v, int32_t firstOrder) {
   const double x = params::bandValue(v);
-  const SecondOrderTable table = secondOrdersOf(firstOrder);
-  for (int k = 0; k + 1 < table.count; ++k) {
-    const SecondOrderRow& row = table.rows[k];
+  const std::span<const SecondOrderRow> rows = secondOrdersOf(firstOrder);
+  for (const SecondOrderRow& row : rows.first(rows.size() - 1))
     if (row.includesEdge ? x <= row.edge : x < row.edge) return row.order;
-  }
-  return table.rows[table.count - 1].order;
+  return rows.back().order;
 }
 
 float DecomposeEffect::splineSecondOrderValue(int32_t firstOrder, int32_t secondOrder) {
   formatInteger(secondOrder, param2Text);
-  const SecondOrderTable table = secondOrdersOf(firstOrder);
-  for (int k = 0; k < table.count; ++k)
-    if (table.rows[k].order == secondOrder) return table.rows[k].snapped;
+  for (const SecondOrderRow& row : secondOrdersOf(firstOrder))
+    if (row.order == secondOrder) return row.snapped;
   return 0.0f;  // a pair no table holds
 }
 
