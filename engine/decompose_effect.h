@@ -79,7 +79,9 @@ class DecomposeEffect final : public EffectBaseEx {
 
   // Settings: written by the parameter operations on any thread, read by the audio thread.
   Relaxed<float> deterministicThreshold{0.0f};
-  Relaxed<float> stochasticThreshold{1.0f};
+  // The stored S value 1.0 at the default multiplier 0.5: a new effect and one
+  // restored from its own saved values hold the same threshold.
+  Relaxed<float> stochasticThreshold{0.5f};
   Relaxed<float> thresholdMultiplier{0.5f};
   Relaxed<float> originalGain{0.0f};
   Relaxed<float> deterministicGain{0.0f};

@@ -26,7 +26,7 @@ TEST_F(ContinuousParameters, ReadBackBeforeAnySetMatchesTheDefaults) {
   for (int32_t i = 0; i < kParameterCount; ++i)
     EXPECT_EQ(effect.getParameterValue(i), expected[i]) << "parameter " << i;
   EXPECT_EQ(effect.deterministicThreshold, 0.0f);
-  EXPECT_EQ(effect.stochasticThreshold, 1.0f);
+  EXPECT_EQ(effect.stochasticThreshold, 0.5f);
   EXPECT_EQ(effect.thresholdMultiplier, 0.5f);
   EXPECT_EQ(effect.waveletLevels, 1);
   EXPECT_EQ(effect.thresholdShape, kShapeHard);

@@ -60,7 +60,7 @@ TEST_F(ParameterTexts, NullBuffersAreIgnored) {
 
 TEST_F(ParameterTexts, AfterConstruction) {
   const char* expected[kParameterCount] = {
-      "0.000000", "1.000000", "0.500000", "  -oo   ", "  -oo   ", "  -oo   ", "      1",
+      "0.000000", "0.500000", "0.500000", "  -oo   ", "  -oo   ", "  -oo   ", "      1",
       "Hard",     "On",       "Combined", "Haar",     "off",      "NA",       "NA"};
   for (int32_t i = 0; i < kParameterCount; ++i)
     EXPECT_EQ(displayText(effect, i), expected[i]) << "parameter " << i;

@@ -80,23 +80,16 @@ TEST(SaveReload, WholeProjectComesBackOnAFreshEffect) {
   }
 }
 
-// The one state a reload does not keep: the S threshold of a new effect is 1.0
-// with the multiplier at 0.5, which no value in [0, 1] gives. Until the host sets
-// "S Threshold" or "Thresh Mult", a reload brings it to the stored 1.0 times 0.5.
-TEST(SaveReload, UntouchedStochasticThresholdComesBackAtHalf) {
+// A new effect's thresholds are what its own read-back values give, so a
+// project saved before the host touched them reloads to the same state.
+TEST(SaveReload, UntouchedDefaultsComeBackUnchanged) {
   RecordingHost host;
   DecomposeEffect original(RecordingHost::callback);
-  original.setParameterValue(0, 0.4f);
   DecomposeEffect reloaded(RecordingHost::callback);
   for (int32_t i = 0; i < kParameterCount; ++i)
     reloaded.setParameterValue(i, original.getParameterValue(i));
-
-  EXPECT_EQ(original.stochasticThreshold, 1.0f);
   EXPECT_EQ(reloaded.stochasticThreshold, 0.5f);
-  ParameterState expected = ParameterState::of(original);
-  expected.settings.stochasticThreshold = 0.5f;
-  expected.texts[1] = "0.500000";
-  EXPECT_EQ(ParameterState::of(reloaded), expected);
+  EXPECT_EQ(ParameterState::of(reloaded), ParameterState::of(original));
 }
 
 }  // namespace
