@@ -3,4 +3,12 @@ set(TOVRASK_SIGNAL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fourier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/polar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wavelet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cpp
 )
+
+# The vector kernels select with ?: and call sqrt; the compiler vectorises them
+# only when it may evaluate both arms (no FP trap flags observed) and sqrt need not
+# set errno. Neither option changes a computed value, unlike -ffast-math.
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/polar.cpp
+  PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno")
