@@ -1,0 +1,58 @@
+// One effect made from a library's entry, driven as a host drives it: open,
+// rate and block size, parameters, switch on, process, switch off, close.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/effect_record.h"
+#include "tools/render/effect_library.h"
+
+class HostedEffect {
+ public:
+  // Calls the entry and opens the effect. Throws RenderError when the entry
+  // gives no effect or something that is not an effect record.
+  HostedEffect(const EffectLibrary& library, float sampleRate, int32_t blockSize);
+  ~HostedEffect();
+  HostedEffect(const HostedEffect&) = delete;
+  HostedEffect& operator=(const HostedEffect&) = delete;
+
+  int32_t parameterCount() const { return record_->parameterCount; }
+  int32_t inputCount() const { return record_->inputCount; }
+  int32_t outputCount() const { return record_->outputCount; }
+  // The delay between input and output the effect reports; never negative.
+  int32_t latency() const;
+  int32_t effectId() const { return record_->effectId; }
+
+  // The effect's own name (opcode 45), else the library's file name.
+  std::string name() const;
+  std::string parameterName(int32_t index) const { return askText(8, index); }
+  std::string parameterText(int32_t index) const { return askText(7, index); }
+  std::string parameterLabel(int32_t index) const { return askText(6, index); }
+  float parameter(int32_t index) const;
+  void setParameter(int32_t index, float value);
+
+  // Switches processing on and off (opcode 12); on clears the effect's history.
+  void start();
+  void stop();
+  // Replacing processing when the effect offers it, else accumulating into
+  // cleared outputs.
+  void process(float** inputs, float** outputs, int32_t frames);
+
+  float sampleRate() const { return sampleRate_; }
+  int32_t blockSize() const { return blockSize_; }
+
+  static intptr_t hostCallback(EffectRecord* record, int32_t opcode, int32_t index, intptr_t value,
+                               void* pointer, float option);
+
+ private:
+  intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* pointer,
+                    float option) const;
+  std::string askText(int32_t opcode, int32_t index) const;
+
+  EffectRecord* record_ = nullptr;
+  std::string fallbackName_;
+  float sampleRate_;
+  int32_t blockSize_;
+  bool running_ = false;
+};

@@ -1,0 +1,108 @@
+#include "tools/render/render_job.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/render/render_error.h"
+
+namespace {
+
+// Planar buffers of the shape an effect's process entry takes.
+struct ChannelBuffers {
+  ChannelBuffers(int channels, int32_t frames)
+      : storage(static_cast<size_t>(std::max(channels, 1)) * static_cast<size_t>(frames), 0.0f),
+        pointers(static_cast<size_t>(std::max(channels, 1))) {
+    for (size_t c = 0; c < pointers.size(); ++c) pointers[c] = storage.data() + c * static_cast<size_t>(frames);
+  }
+  std::vector<float> storage;
+  std::vector<float*> pointers;
+};
+
+struct LaneState {
+  RenderLane lane;
+  ChannelBuffers inputs;
+  ChannelBuffers outputs;
+  int64_t firstKept;  // stream frame that becomes output frame 0
+};
+
+}  // namespace
+
+RenderResult renderLanes(AudioReader& input, const std::vector<RenderLane>& lanes,
+                         const RenderPlan& plan, ProgressBar& progress) {
+  const int32_t block = plan.blockSize;
+  const int fileChannels = input.channels();
+  const int64_t inputFrames = std::max<int64_t>(input.frames(), 0);
+  const int64_t wanted = inputFrames + plan.tailFrames;
+
+  std::vector<LaneState> states;
+  int64_t longestLatency = 0;
+  for (const RenderLane& lane : lanes) {
+    const int64_t latency = plan.compensateLatency ? lane.effect->latency() : 0;
+    longestLatency = std::max(longestLatency, latency);
+    states.push_back(LaneState{lane, ChannelBuffers(lane.effect->inputCount(), block),
+                               ChannelBuffers(lane.effect->outputCount(), block),
+                               plan.prerollFrames + latency});
+  }
+  const int64_t totalFrames = plan.prerollFrames + longestLatency + wanted;
+
+  std::vector<float> fileBlock(static_cast<size_t>(block) * static_cast<size_t>(fileChannels));
+  std::vector<float> written(static_cast<size_t>(block) * static_cast<size_t>(plan.outputChannels));
+  RenderResult result;
+  bool inputEnded = false;
+
+  for (int64_t streamed = 0; streamed < totalFrames;) {
+    if (interruptRequested()) throw RenderError("interrupted; no output was written");
+    const int32_t frames = static_cast<int32_t>(std::min<int64_t>(block, totalFrames - streamed));
+
+    // This block of the stream: silence before and after the input.
+    std::fill(fileBlock.begin(), fileBlock.end(), 0.0f);
+    const int64_t inputStart = streamed - plan.prerollFrames;
+    if (!inputEnded && inputStart + frames > 0) {
+      const int64_t skip = std::max<int64_t>(0, -inputStart);
+      const int64_t got = input.read(fileBlock.data() + skip * fileChannels, frames - skip);
+      if (got < frames - skip) inputEnded = true;
+    }
+
+    for (LaneState& state : states) {
+      HostedEffect& effect = *state.lane.effect;
+      // A mono file feeds every input; otherwise channel c feeds input c and
+      // inputs beyond the file's channels hear silence.
+      for (int c = 0; c < effect.inputCount(); ++c) {
+        float* channel = state.inputs.pointers[static_cast<size_t>(c)];
+        const int source = fileChannels == 1 ? 0 : c;
+        if (source >= fileChannels) {
+          std::fill(channel, channel + frames, 0.0f);
+          continue;
+        }
+        for (int32_t i = 0; i < frames; ++i)
+          channel[i] = fileBlock[static_cast<size_t>(i) * static_cast<size_t>(fileChannels) +
+                                 static_cast<size_t>(source)];
+      }
+      effect.process(state.inputs.pointers.data(), state.outputs.pointers.data(), frames);
+
+      // The part of this block that lands in the output file.
+      const int64_t from = std::max<int64_t>(streamed, state.firstKept);
+      const int64_t to = std::min<int64_t>(streamed + frames, state.firstKept + wanted);
+      if (from >= to) continue;
+      const int64_t count = to - from;
+      for (int64_t i = 0; i < count; ++i) {
+        const size_t sourceFrame = static_cast<size_t>(from - streamed + i);
+        for (int c = 0; c < plan.outputChannels; ++c) {
+          float sample = state.outputs.pointers[static_cast<size_t>(c)][sourceFrame];
+          if (!std::isfinite(sample)) {
+            sample = 0.0f;
+            ++result.nonFiniteSamples;
+          }
+          written[static_cast<size_t>(i) * static_cast<size_t>(plan.outputChannels) +
+                  static_cast<size_t>(c)] = sample;
+        }
+      }
+      state.lane.output->write(written.data(), count);
+    }
+    streamed += frames;
+    progress.update(streamed, totalFrames);
+  }
+  progress.finish();
+  result.framesWritten = wanted;
+  return result;
+}
