@@ -3,6 +3,7 @@ set(TOVRASK_SIGNAL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fourier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/polar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wavelet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wavelet_filters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cpu_features.cpp
 )
 
