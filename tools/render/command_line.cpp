@@ -24,6 +24,26 @@ enum LongOnly {
 
 constexpr int32_t kLargestBlock = 65536;
 
+const option kOptions[] = {
+    {"set", required_argument, nullptr, 's'},
+    {"set-text", required_argument, nullptr, 't'},
+    {"list", no_argument, nullptr, 'l'},
+    {"stems", no_argument, nullptr, kStems},
+    {"block-size", required_argument, nullptr, 'b'},
+    {"no-latency-compensation", no_argument, nullptr, kNoLatencyCompensation},
+    {"preroll", required_argument, nullptr, kPreroll},
+    {"tail", required_argument, nullptr, kTail},
+    {"format", required_argument, nullptr, kFormat},
+    {"encoding", required_argument, nullptr, kEncoding},
+    {"channels", required_argument, nullptr, kChannels},
+    {"progress", no_argument, nullptr, kProgress},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+
 long parseWholeNumber(const char* text, const char* option, long lowest, long highest) {
   char* end = nullptr;
   errno = 0;
@@ -35,6 +55,12 @@ long parseWholeNumber(const char* text, const char* option, long lowest, long hi
 }
 
 }  // namespace
+
+std::vector<std::string> longOptionNames() {
+  std::vector<std::string> names;
+  for (const option* entry = kOptions; entry->name != nullptr; ++entry) names.emplace_back(entry->name);
+  return names;
+}
 
 const char* helpText() {
   return R"(Usage: tovrask-render [OPTIONS] PLUGIN INPUT OUTPUT
@@ -130,30 +156,12 @@ int64_t durationInFrames(const std::string& text, double sampleRate, const char*
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {
-  static const option options[] = {
-      {"set", required_argument, nullptr, 's'},
-      {"set-text", required_argument, nullptr, 't'},
-      {"list", no_argument, nullptr, 'l'},
-      {"stems", no_argument, nullptr, kStems},
-      {"block-size", required_argument, nullptr, 'b'},
-      {"no-latency-compensation", no_argument, nullptr, kNoLatencyCompensation},
-      {"preroll", required_argument, nullptr, kPreroll},
-      {"tail", required_argument, nullptr, kTail},
-      {"format", required_argument, nullptr, kFormat},
-      {"encoding", required_argument, nullptr, kEncoding},
-      {"channels", required_argument, nullptr, kChannels},
-      {"progress", no_argument, nullptr, kProgress},
-      {"quiet", no_argument, nullptr, 'q'},
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0},
-  };
   CommandLine line;
   opterr = 0;
   optind = 0;  // restart the scan: parsing may run more than once in a process
   for (;;) {
     optopt = 0;
-    const int code = getopt_long(argc, argv, ":s:t:lb:qh", options, nullptr);
+    const int code = getopt_long(argc, argv, ":s:t:lb:qh", kOptions, nullptr);
     if (code == -1) break;
     const std::string given = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
                                           : std::string(argv[optind - 1]);

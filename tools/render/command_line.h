@@ -36,3 +36,6 @@ CommandLine parseCommandLine(int argc, char** argv);
 int64_t durationInFrames(const std::string& text, double sampleRate, const char* option);
 
 const char* helpText();
+
+// Every long option the parser knows, for checking that the help covers them.
+std::vector<std::string> longOptionNames();
