@@ -55,9 +55,10 @@ TEST_P(WindowModes, OriginalOnlyIsTheWindowedFrame) {
 
 // Hard with Td = 0 and Ts above every value keeps everything in both parts, so
 // the output is the sum of the gains times the (windowed) frame.
-TEST_P(WindowModes, HardWithOpenThresholdsReconstructsTheFrame) {
+class OpenThresholds : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(OpenThresholds, HardReconstructsTheFrame) {
   const WindowCase c = GetParam();
-  if (c.method == Method::Combined) GTEST_SKIP() << "the combined method has no such setting";
   const struct {
     const char* wavelet;
     int32_t kind, p1, p2, levels;
@@ -100,6 +101,15 @@ INSTANTIATE_TEST_SUITE_P(AllMethods, WindowModes,
                              {Method::Wavelet, 3}, {Method::Wavelet, 4},
                              {Method::Combined, 1}, {Method::Combined, 2},
                              {Method::Combined, 3}, {Method::Combined, 4}}),
+                         windowCaseName);
+
+// The combined method always shrinks its residual, so it has no such setting.
+INSTANTIATE_TEST_SUITE_P(FourierAndWavelet, OpenThresholds,
+                         testing::ValuesIn(std::vector<WindowCase>{
+                             {Method::Fourier, 1}, {Method::Fourier, 2},
+                             {Method::Fourier, 3}, {Method::Fourier, 4},
+                             {Method::Wavelet, 1}, {Method::Wavelet, 2},
+                             {Method::Wavelet, 3}, {Method::Wavelet, 4}}),
                          windowCaseName);
 
 // A silent frame stays silent in every shape, with level sensing on or off and

@@ -1,0 +1,117 @@
+// The cost of decomposing one frame of one channel with each method, next to
+// the cost of the Fourier transforms a frame needs at least (one forward and two
+// inverse), so that each method can be read as a multiple of its transforms.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/aligned_buffer.h"
+#include "engine/decompose_effect.h"
+
+namespace {
+
+intptr_t quietHost(EffectRecord*, int32_t, int32_t, intptr_t, void*, float) { return 0; }
+
+constexpr int32_t kN = build::FrameSize;
+
+// Noise with a few partials, so that every method has peaks and a floor to split.
+struct Frames {
+  AlignedBuffer signal{static_cast<std::size_t>(kN)};
+  AlignedBuffer derivative{static_cast<std::size_t>(kN)};
+  Frames() {
+    std::mt19937 random(3);
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    float previous = 0.0f;
+    for (int32_t n = 0; n < kN; ++n) {
+      const double t = n;
+      signal[n] = noise(random) + static_cast<float>(0.5 * std::sin(0.0314 * t) +
+                                                     0.25 * std::sin(0.2 * t) +
+                                                     0.1 * std::sin(1.1 * t));
+      derivative[n] = (signal[n] - previous) * 44100.0f;
+      previous = signal[n];
+    }
+  }
+};
+
+const Frames& frames() {
+  static const Frames f;
+  return f;
+}
+
+enum Method : int32_t { kFourier, kWavelet, kCombined };
+enum Family : int32_t { kHaar1, kCoifman5Deep };
+
+// A busy setting: level sensing, a ratio shape (the helper on every value on the
+// wrong side), both windows, every part in the mix.
+std::unique_ptr<DecomposeEffect> makeEffect(int32_t family) {
+  auto effect = std::make_unique<DecomposeEffect>(&quietHost);
+  effect->deterministicThreshold = 0.4f;
+  effect->stochasticThreshold = 0.2f;
+  effect->thresholdShape = 4.5f;
+  effect->levelSense = 1.0f;
+  effect->windowMode = kWindowBoth;
+  effect->originalGain = 0.5f;
+  effect->deterministicGain = 1.0f;
+  effect->stochasticGain = 1.0f;
+  if (family == kCoifman5Deep) {
+    effect->waveletKind = NSP_Coiflet;
+    effect->waveletParam1 = 5;
+    effect->waveletLevels = build::FftOrder;
+  }
+  return effect;
+}
+
+void BM_MethodFrame(benchmark::State& state) {
+  const auto method = static_cast<int32_t>(state.range(0));
+  const auto family = static_cast<int32_t>(state.range(1));
+  auto effect = makeEffect(family);
+  AlignedBuffer frame(kN), derivative(kN);
+  const std::size_t bytes = sizeof(float) * kN;
+  for (auto _ : state) {
+    std::memcpy(frame, frames().signal, bytes);
+    switch (method) {
+      case kFourier: effect->decomposeFourier(frame); break;
+      case kWavelet: effect->decomposeWavelet(frame); break;
+      case kCombined:
+        std::memcpy(derivative, frames().derivative, bytes);
+        effect->decomposeCombined(frame, derivative);
+        break;
+    }
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MethodFrame)
+    ->ArgNames({"method", "family"})
+    ->Args({kFourier, kHaar1})
+    ->Args({kWavelet, kHaar1})
+    ->Args({kWavelet, kCoifman5Deep})
+    ->Args({kCombined, kHaar1})
+    ->Args({kCombined, kCoifman5Deep});
+
+// The reference: a frame's copy, one forward and two inverse transforms.
+void BM_FrameTransforms(benchmark::State& state) {
+  auto effect = makeEffect(kHaar1);  // prepares the transforms of this order
+  AlignedBuffer frame(kN), first(kN), second(kN);
+  AlignedBuffer spectrum(2 * build::BinCount);
+  auto* bins = reinterpret_cast<SCplx*>(spectrum.data());
+  for (auto _ : state) {
+    std::memcpy(frame, frames().signal, sizeof(float) * kN);
+    nspsRealFftNip(frame, bins, build::FftOrder, NSP_Forw);
+    nspsCcsFftNip(bins, first, build::FftOrder, NSP_Inv);
+    nspsCcsFftNip(bins, second, build::FftOrder, NSP_Inv);
+    benchmark::DoNotOptimize(first.data());
+    benchmark::DoNotOptimize(second.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FrameTransforms);
+
+}  // namespace
+
+BENCHMARK_MAIN();
