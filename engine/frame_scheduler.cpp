@@ -10,6 +10,8 @@
 // audio thread, and the only heavy work is the decomposition at a boundary.
 #include "engine/decompose_effect.h"
 
+#include <algorithm>
+
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
 #define TOVRASK_HAS_MXCSR 1
@@ -82,6 +84,9 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
   // The scheduler's state lives in locals while the block runs: the float stores
   // below could otherwise alias it and force a reload after every one.
   int32_t counter = frameCounter;
+  // Only this function moves the counter, within 0 .. FrameSize - 1 between calls;
+  // were it ever outside, the runs below must still end.
+  if (counter < 0 || counter >= FrameSize) counter = ((counter % FrameSize) + FrameSize) % FrameSize;
   int32_t cursor[kStreamCount];
   float* playing[kStreamCount][2];
   float* filling[kStreamCount][2];
@@ -103,55 +108,20 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
   float lastRight = previousRight;
   const float rate = fixedSampleRate;
 
-  for (int32_t i = 0; i < sampleCount; ++i) {
+  // One sample: the active streams' playing banks summed into the output in stream
+  // order, the input and its derivative stored into their filling banks, each at
+  // the stream's cursor plus `offset`.
+  auto mixSample = [&](int32_t i, int32_t offset, int32_t active) {
     // Both inputs are read before either output is written, so a host that
     // processes in place (inputs and outputs the same arrays) loses nothing.
     const float xL = inLeft[i * inLeftStep];
     const float xR = inRight[i * inRightStep];
     const float dL = (xL - lastLeft) * rate;
     const float dR = (xR - lastRight) * rate;
-    // One read per sample: a boundary and the output mix agree on the streams.
-    const int32_t active = activeStreams(overlapFactor);
-
-    ++counter;
-    for (int32_t s = 0; s < kStreamCount; ++s) {
-      if (counter != kStreamBoundary[s]) continue;
-      cursor[s] -= FrameSize;
-      if (s == 0) counter = 0;
-      if (s < active) {
-        // The methods see the state as of this sample.
-        frameCounter = counter;
-        streamCursor[s] = cursor[s];
-        const int32_t method = methodKind;  // one read: both channels use the same method
-        float* const* frame = filling[s];
-        float* const* derivative = fillingDerivative[s];
-        switch (method) {
-          case kMethodCombined:
-            decomposeCombined(frame[0], derivative[0]);
-            decomposeCombined(frame[1], derivative[1]);
-            break;
-          case kMethodFourier:
-            decomposeFourier(frame[0]);
-            decomposeFourier(frame[1]);
-            break;
-          case kMethodWavelet:
-            decomposeWavelet(frame[0]);
-            decomposeWavelet(frame[1]);
-            break;
-          default:
-            // Not a method: the frame is played back as it was collected.
-            break;
-        }
-      }
-      playingBank[s] = 1 - playingBank[s];
-      takeBanks(s);
-      break;  // the boundaries are distinct: no other stream completes here
-    }
-
     float sumL = 0.0f;
     float sumR = 0.0f;
     for (int32_t s = 0; s < active; ++s) {
-      const int32_t k = cursor[s];
+      const int32_t k = cursor[s] + offset;
       sumL = sumL + playing[s][0][k];
       sumR = sumR + playing[s][1][k];
       filling[s][0][k] = xL;
@@ -161,9 +131,63 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
     }
     outLeft[i * outLeftStep] = sumL;
     outRight[i * outRightStep] = sumR;
-
     lastLeft = xL;
     lastRight = xR;
+  };
+
+  int32_t i = 0;
+  while (i < sampleCount) {
+    // The samples before the next boundary need no test of their own: the counter
+    // and every cursor simply advance together.
+    int32_t next = FrameSize;
+    for (const int32_t boundary : kStreamBoundary)
+      if (boundary > counter && boundary < next) next = boundary;
+    const int32_t run = std::min(next - counter - 1, sampleCount - i);
+    for (int32_t j = 0; j < run; ++j) {
+      // One read per sample: a change lands at the next sample.
+      mixSample(i + j, j, activeStreams(overlapFactor));
+    }
+    i += run;
+    counter += run;
+    for (int32_t& k : cursor) k += run;
+    if (i == sampleCount) break;
+
+    // This sample completes the frame of the stream whose boundary it reaches.
+    const int32_t active = activeStreams(overlapFactor);  // for the boundary and the mix alike
+    ++counter;
+    int32_t s = 0;
+    while (kStreamBoundary[s] != counter) ++s;
+    cursor[s] -= FrameSize;
+    if (s == 0) counter = 0;
+    if (s < active) {
+      // The methods see the state as of this sample.
+      frameCounter = counter;
+      streamCursor[s] = cursor[s];
+      const int32_t method = methodKind;  // one read: both channels use the same method
+      float* const* frame = filling[s];
+      float* const* derivative = fillingDerivative[s];
+      switch (method) {
+        case kMethodCombined:
+          decomposeCombined(frame[0], derivative[0]);
+          decomposeCombined(frame[1], derivative[1]);
+          break;
+        case kMethodFourier:
+          decomposeFourier(frame[0]);
+          decomposeFourier(frame[1]);
+          break;
+        case kMethodWavelet:
+          decomposeWavelet(frame[0]);
+          decomposeWavelet(frame[1]);
+          break;
+        default:
+          // Not a method: the frame is played back as it was collected.
+          break;
+      }
+    }
+    playingBank[s] = 1 - playingBank[s];
+    takeBanks(s);
+    mixSample(i, 0, active);
+    ++i;
     for (int32_t& k : cursor) ++k;
   }
 
