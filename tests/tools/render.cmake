@@ -35,8 +35,7 @@ gtest_discover_tests(render_tool_test DISCOVERY_TIMEOUT 60)
 add_test(NAME render_command_line
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/render_cli_test.py
                  --tool $<TARGET_FILE:tovrask-render> --fixtures ${TOVRASK_RENDER_FIXTURES}
-                 --plugins ${CMAKE_BINARY_DIR}/vst
-                 --options-source ${PROJECT_SOURCE_DIR}/tools/render/command_line.cpp)
+                 --plugins ${CMAKE_BINARY_DIR}/vst)
 set_tests_properties(render_command_line PROPERTIES TIMEOUT 300)
 
 # The same render inside Ardour 7, headless. The host loads libraries built

@@ -148,7 +148,13 @@ void writeLine(const char* text) {
 
 [[noreturn]] void dieBy(int signalNumber) {
   removePendingFiles();
+  // Die by the same signal, so that whoever started us sees what happened;
+  // inside its handler the signal is blocked until released here.
   signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signalNumber);
   _exit(128 + signalNumber);
 }

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       renderFile(line);
     return 0;
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "tovrask-render: %s\nTry 'tovrask-render --help'.\n", error.what());
+    std::fprintf(stderr, "tovrask-render: %s (see tovrask-render --help)\n", error.what());
     return 2;
   } catch (const RenderError& error) {
     std::fprintf(stderr, "tovrask-render: %s\n", error.what());

@@ -1,0 +1,268 @@
+"""tovrask-render as users run it: exit codes, one-line errors, the files a run
+leaves behind, formats, stems and the progress bar."""
+import argparse
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wav_files import read_wav, test_signal, write_wav  # noqa: E402
+
+ARGS = None
+FIXTURE_LATENCY = 300
+
+
+def fixture(name):
+    return os.path.join(ARGS.fixtures, name + ".so")
+
+
+def tovrask(frame):
+    return os.path.join(ARGS.plugins, f"Tovrask-{frame}.so")
+
+
+def run(*words):
+    return subprocess.run([ARGS.tool, *words], capture_output=True, text=True, timeout=120,
+                          stdin=subprocess.DEVNULL)
+
+
+def sound_format(path):
+    """(container, encoding, channels, rate) as sox reports them."""
+    info = {}
+    for line in subprocess.run(["soxi", path], capture_output=True, text=True).stdout.splitlines():
+        if ":" in line:
+            key, value = line.split(":", 1)
+            info[key.strip()] = value.strip()
+    return info.get("Sample Encoding"), int(info["Channels"]), int(info["Sample Rate"])
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tovrask-render-cli-")
+        self.input = self.path("in.wav")
+        self.signal = test_signal(6000, 2)
+        write_wav(self.input, self.signal)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def assert_no_partial_files(self):
+        self.assertEqual(glob.glob(self.path("**/*.partial-*"), recursive=True), [])
+
+
+class Errors(Scratch):
+    """Every failure: one line on standard error, a non-zero exit, no output."""
+
+    def test_each_error_is_one_line_and_leaves_no_output(self):
+        with open(self.path("text.wav"), "w") as f:
+            f.write("not a sound file")
+        with open(self.path("text.so"), "w") as f:
+            f.write("not a library")
+        os.mkdir(self.path("folder.wav"))
+        out = self.path("out.wav")
+        gain = fixture("fixture_gain_delay")
+        cases = [
+            # (what, words, exit code, part of the message)
+            ("missing input", [gain, self.path("missing.wav"), out], 1, "No such file"),
+            ("unreadable input", [gain, self.path("text.wav"), out], 1, "cannot be read"),
+            ("input is a folder", [gain, self.path("folder.wav"), out], 1, "is a folder"),
+            ("missing plug-in", [self.path("missing.so"), self.input, out], 1, "No such file"),
+            ("not a library", [self.path("text.so"), self.input, out], 1, "cannot be loaded"),
+            ("library without the entry", [fixture("fixture_no_entry"), self.input, out], 1,
+             "exports neither VSTPluginMain nor main"),
+            ("entry makes no effect", [fixture("fixture_null_entry"), self.input, out], 1,
+             "refused to start"),
+            ("unknown parameter", ["--set", "Volume=0.5", gain, self.input, out], 1,
+             "unknown parameter 'Volume'"),
+            ("unknown index", ["--set", "17=0.5", gain, self.input, out], 1, "out of range"),
+            ("unknown text", ["--set", "Polarity=Sideways", gain, self.input, out], 1,
+             "no value of 'Polarity' (parameter 3) shows the text 'Sideways'"),
+            ("value above 1", ["--set", "Original=1.5", gain, self.input, out], 1, "outside 0 to 1"),
+            ("value below 0", ["--set", "Original=-0.01", gain, self.input, out], 1, "outside 0 to 1"),
+            ("value not a number", ["--set", "Original=nan", gain, self.input, out], 1,
+             "outside 0 to 1"),
+            ("missing output folder", [gain, self.input, self.path("nowhere/out.wav")], 1,
+             "cannot be written"),
+            ("output is the input", [gain, self.input, self.input], 1, "is the input file"),
+            ("too many channels", ["--channels", "3", gain, self.input, out], 1, "cannot write 3"),
+            ("unknown option", ["--bogus", gain, self.input, out], 2, "unknown option '--bogus'"),
+            ("missing operand", [gain, self.input], 2, "expected PLUGIN INPUT OUTPUT"),
+            ("bad block size", ["--block-size", "0", gain, self.input, out], 2, "--block-size"),
+            ("unknown format", ["--format", "mp4", gain, self.input, out], 2, "unknown format"),
+        ]
+        for what, words, code, message in cases:
+            with self.subTest(what):
+                result = run(*words)
+                self.assertEqual(result.returncode, code, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("tovrask-render: "), lines[0])
+                self.assertIn(message, lines[0])
+                self.assertEqual(result.stdout, "")
+                self.assertFalse(os.path.exists(out))
+                self.assertFalse(os.path.exists(self.path("nowhere")))
+                self.assert_no_partial_files()
+
+    def test_a_failed_run_keeps_an_earlier_output(self):
+        out = self.path("out.wav")
+        with open(out, "w") as f:
+            f.write("earlier result")
+        result = run("--set", "Volume=1", fixture("fixture_gain_delay"), self.input, out)
+        self.assertEqual(result.returncode, 1)
+        with open(out) as f:
+            self.assertEqual(f.read(), "earlier result")
+        self.assert_no_partial_files()
+
+    def test_a_plugin_that_crashes_leaves_no_file(self):
+        # The fixture crashes after 20000 frames, well into the render.
+        write_wav(self.input, test_signal(60000, 2))
+        for words in ([], ["--stems"]):
+            with self.subTest(words=words):
+                out = self.path("out.wav")
+                result = run(*words, fixture("fixture_crash"), self.input, out)
+                self.assertEqual(result.returncode, -signal.SIGSEGV, result.stderr)
+                self.assertIn("crashed", result.stderr)
+                self.assertEqual(sorted(os.listdir(self.folder)), ["in.wav"])
+
+
+class Rendering(Scratch):
+    def test_output_lines_up_with_the_input_and_nothing_is_said(self):
+        out = self.path("out.wav")
+        result = run(fixture("fixture_gain_delay"), self.input, out)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+        rendered, rate = read_wav(out)
+        self.assertEqual(rate, 44100)
+        np.testing.assert_array_equal(rendered, self.signal)
+        self.assert_no_partial_files()
+
+    def test_without_compensation_the_delay_stays(self):
+        out = self.path("out.wav")
+        self.assertEqual(run("--no-latency-compensation", fixture("fixture_gain_delay"),
+                             self.input, out).returncode, 0)
+        rendered, _ = read_wav(out)
+        np.testing.assert_array_equal(rendered[FIXTURE_LATENCY:], self.signal[:-FIXTURE_LATENCY])
+        np.testing.assert_array_equal(rendered[:FIXTURE_LATENCY], 0.0)
+
+    def test_parameters_by_index_name_and_text(self):
+        cases = [
+            (["--set", "3=1"], -1.0),
+            (["--set", "polarity=Inverted", "--set", "Original=0.5"], -0.5),
+            (["--set-text", "Original=0.250"], 0.25),
+            (["--set", "Original=0.25", "--set", "Unity=on"], 1.0),
+            (["--set", "Unity=on", "--set", "Original=0.25"], 0.25),
+        ]
+        for words, gain in cases:
+            with self.subTest(words=words):
+                out = self.path("out.wav")
+                self.assertEqual(run(*words, fixture("fixture_gain_delay"), self.input, out).returncode, 0)
+                rendered, _ = read_wav(out)
+                np.testing.assert_allclose(rendered, gain * self.signal, rtol=0, atol=1e-7)
+
+    def test_list_shows_every_parameter_after_the_settings(self):
+        result = run("--list", "--set", "Polarity=Inverted", fixture("fixture_gain_delay"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertIn("FixtureGainDelay: effect TvFx, 2 in, 2 out, latency 300 samples, 6 parameters",
+                      lines[0])
+        self.assertEqual(lines[1].split(), ["index", "name", "value", "text", "label"])
+        self.assertEqual(lines[2].split(), ["0", "Original", "1.000000", "1.000", "x"])
+        self.assertEqual(lines[5].split(), ["3", "Polarity", "1.000000", "Inverted"])
+        self.assertEqual(lines[6].split(), ["4", "Mode", "0.500000", "Both"])
+        self.assertEqual(len(lines), 2 + 6)
+
+    def test_formats_rates_and_channels(self):
+        mono = self.path("mono.wav")
+        write_wav(mono, test_signal(4000, 1), rate=48000, encoding="pcm16")
+        flac = self.path("in.flac")
+        subprocess.run(["sox", mono, flac], check=True)
+        cases = [
+            # (input, output name, extra words, expected (encoding, channels, rate))
+            (mono, "a.wav", [], ("16-bit Signed Integer PCM", 1, 48000)),
+            (mono, "b.wav", ["--channels", "2"], ("16-bit Signed Integer PCM", 2, 48000)),
+            (flac, "c.flac", [], ("16-bit FLAC", 1, 48000)),
+            (flac, "d.wav", [], ("16-bit Signed Integer PCM", 1, 48000)),
+            (flac, "e.aiff", ["--encoding", "pcm24"], ("24-bit Signed Integer PCM", 1, 48000)),
+            (flac, "f.ogg", [], ("Vorbis", 1, 48000)),
+            (mono, "g.out", ["--format", "flac", "--encoding", "pcm24"], ("24-bit FLAC", 1, 48000)),
+            (self.input, "h.wav", [], ("32-bit Floating Point PCM", 2, 44100)),
+        ]
+        for source, name, words, expected in cases:
+            with self.subTest(name):
+                out = self.path(name)
+                result = run(*words, fixture("fixture_gain_delay"), source, out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(sound_format(out), expected)
+        # A mono file feeds both inputs: both outputs carry it.
+        both, _ = read_wav(self.path("b.wav"))
+        np.testing.assert_array_equal(both[:, 0], both[:, 1])
+        original, _ = read_wav(mono)
+        np.testing.assert_array_equal(both[:, 0], original[:, 0])
+
+    def test_stems_are_three_files_with_their_paths_printed(self):
+        out = self.path("song.wav")
+        result = run("--stems", fixture("fixture_gain_delay"), self.input, out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        names = [self.path(f"song-{stem}.wav") for stem in ("deterministic", "stochastic", "original")]
+        self.assertEqual(result.stdout.splitlines(), names)
+        # The fixture's parts: deterministic 0.5 x, stochastic -0.25 x, original x.
+        for name, gain in zip(names, (0.5, -0.25, 1.0)):
+            rendered, _ = read_wav(name)
+            np.testing.assert_array_equal(rendered, (gain * self.signal).astype(np.float32))
+        self.assertFalse(os.path.exists(out))
+
+    def test_tovrask_stems_split_the_signal(self):
+        # Equal thresholds with hard removal: the two parts share out the
+        # spectrum, so they add up to the original.
+        os.mkdir(self.path("stems"))
+        write_wav(self.input, test_signal(30000, 2))
+        for frame in (4096, 1024):
+            with self.subTest(frame=frame):
+                result = run("--stems", "--set", "Method=Fourier", "--set", "Ratio=Hard",
+                             "--set", "Level Sense=Off", "--set", "Thresh Mult=1",
+                             "--set", "D Threshold=0.01", "--set", "S Threshold=0.01",
+                             tovrask(frame), self.input, self.path("stems"))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                parts = {stem: read_wav(self.path(f"stems/in-{stem}.wav"))[0]
+                         for stem in ("deterministic", "stochastic", "original")}
+                signal_in, _ = read_wav(self.input)
+                np.testing.assert_array_equal(parts["original"], signal_in)
+                for stem in ("deterministic", "stochastic"):
+                    self.assertGreater(np.sqrt(np.mean(parts[stem] ** 2)), 1e-3, stem)
+                np.testing.assert_allclose(parts["deterministic"] + parts["stochastic"],
+                                           parts["original"], rtol=0, atol=1e-4)
+
+    def test_progress_bar_only_when_asked_off_a_terminal(self):
+        out = self.path("out.wav")
+        quiet = run(fixture("fixture_gain_delay"), self.input, out)
+        self.assertEqual(quiet.stderr, "")
+        shown = subprocess.run([ARGS.tool, "--progress", fixture("fixture_gain_delay"), self.input, out],
+                               capture_output=True, timeout=120)
+        self.assertEqual(shown.returncode, 0)
+        # One line redrawn in place, ended once.
+        self.assertTrue(shown.stderr.startswith(b"\r["), shown.stderr)
+        self.assertTrue(shown.stderr.endswith(b"100%  0.1 s of 0.1 s\n"), shown.stderr)
+        self.assertEqual(shown.stderr.count(b"\n"), 1)
+
+    def test_help_and_version(self):
+        result = run("--help")
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("Usage: tovrask-render [OPTIONS] PLUGIN INPUT OUTPUT", result.stdout)
+        self.assertTrue(run("--version").stdout.startswith("tovrask-render "))
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--plugins", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
