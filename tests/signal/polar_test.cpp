@@ -1,0 +1,309 @@
+// Polar and cartesian conversions against NumPy's double-precision hypot, arctan2,
+// cos and sin, and their answers to zero bins, negative magnitudes, NaN and
+// infinity.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "signal/cpu_features.h"
+#include "signal/polar_kernels.h"
+#include "signal/signal_library.h"
+#include "tests/signal/python_oracle.h"
+#include "tests/signal/signal_test_support.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kPi = 3.14159265358979f;
+
+// Error limits in float ulps of the exact (double) value. The magnitude is
+// formed in double and rounded once, so half an ulp plus a hair for the rare
+// double rounding. The phase keeps the octant reduction's quotient as a float
+// pair (measured at most 0.69 ulp). The cosine and sine are within 0.9 ulp and the
+// product with the magnitude rounds once more (measured at most 1.6 ulp).
+constexpr double kMagnitudeUlps = 0.5001;
+constexpr double kPhaseUlps = 0.75;
+constexpr double kCartesianUlps = 1.75;
+
+// Spectrum-like values plus the awkward ones: zero bins of both zero signs, the
+// axes, the diagonals, subnormal and huge parts.
+std::vector<SCplx> testValues() {
+  std::vector<SCplx> values;
+  const std::vector<float> parts = randomSamples(40000, 201, -1000.0f, 1000.0f);
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) values.push_back(SCplx{parts[i], parts[i + 1]});
+  const std::vector<float> small = randomSamples(2000, 202, -1e-3f, 1e-3f);
+  for (std::size_t i = 0; i + 1 < small.size(); i += 2) values.push_back(SCplx{small[i] * 1e3f, small[i + 1]});
+  const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 3.5f, 1e-40f, -1e-40f, 3e38f, -2e38f, 1e-30f};
+  for (float re : special) {
+    for (float im : special) values.push_back(SCplx{re, im});
+  }
+  return values;
+}
+
+std::vector<float> testPhases() {
+  std::vector<float> phases = randomSamples(20000, 203, -kPi, kPi);
+  const std::vector<float> wide = randomSamples(2000, 204, -8000.0f, 8000.0f);
+  phases.insert(phases.end(), wide.begin(), wide.end());
+  // Multiples of pi/2 and pi/4, where the cosine or sine is tiny or the quadrant
+  // changes, and values past the fast path's limit.
+  for (int k = -8; k <= 8; ++k) {
+    phases.push_back(static_cast<float>(k * 3.14159265358979323846 / 4.0));
+    phases.push_back(std::nextafter(static_cast<float>(k * 3.14159265358979323846 / 4.0), kInf));
+  }
+  phases.insert(phases.end(), {0.0f, -0.0f, 8192.0f, -8192.0f, 8193.0f, 1e6f, -3e7f, 1e30f});
+  return phases;
+}
+
+class PolarOracle : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    oracle_ = new PythonOracle();
+    values_ = new std::vector<SCplx>(testValues());
+    phases_ = new std::vector<float>(testPhases());
+    // Magnitudes: random of both signs, with zeros and a few large ones.
+    magnitudes_ = new std::vector<float>(randomSamples(phases_->size(), 205, -50.0f, 50.0f));
+    (*magnitudes_)[0] = 0.0f;
+    (*magnitudes_)[1] = -0.0f;
+    (*magnitudes_)[2] = 3e38f;
+    polarJob_ = oracle_->polar(*values_);
+    cartJob_ = oracle_->cart(*magnitudes_, *phases_);
+    ran_ = oracle_->run();
+  }
+  static void TearDownTestSuite() {
+    delete oracle_;
+    delete values_;
+    delete phases_;
+    delete magnitudes_;
+  }
+  void SetUp() override { ASSERT_TRUE(ran_) << oracle_->error(); }
+
+  static PythonOracle* oracle_;
+  static std::vector<SCplx>* values_;
+  static std::vector<float>* phases_;
+  static std::vector<float>* magnitudes_;
+  static int polarJob_;
+  static int cartJob_;
+  static bool ran_;
+};
+
+PythonOracle* PolarOracle::oracle_ = nullptr;
+std::vector<SCplx>* PolarOracle::values_ = nullptr;
+std::vector<float>* PolarOracle::phases_ = nullptr;
+std::vector<float>* PolarOracle::magnitudes_ = nullptr;
+int PolarOracle::polarJob_ = 0;
+int PolarOracle::cartJob_ = 0;
+bool PolarOracle::ran_ = false;
+
+TEST_F(PolarOracle, CartesianToPolarIsHypotAndArctan2) {
+  const std::size_t n = values_->size();
+  const std::vector<double> expected = oracle_->result(polarJob_);
+  ASSERT_EQ(expected.size(), 2 * n);
+  std::vector<float> magnitudes(n);
+  std::vector<float> phases(n);
+  std::vector<float> magnitudesOnly(n);
+  nspcbCartToPolar(values_->data(), magnitudes.data(), phases.data(), static_cast<int>(n));
+  nspcbMag(values_->data(), magnitudesOnly.data(), static_cast<int>(n));
+  double worstMagnitude = 0.0;
+  double worstPhase = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const SCplx v = (*values_)[i];
+    worstMagnitude = std::max(worstMagnitude, ulpError(magnitudes[i], expected[i]));
+    ASSERT_EQ(magnitudesOnly[i], magnitudes[i]) << i;
+    if (v.re == 0.0f && v.im == 0.0f) {
+      // A zero bin has phase 0 whatever the signs of its zeros (arctan2 says +-pi).
+      ASSERT_TRUE(phases[i] == 0.0f && !std::signbit(phases[i])) << i;
+      continue;
+    }
+    const double error = ulpError(phases[i], expected[n + i]);
+    worstPhase = std::max(worstPhase, error);
+    ASSERT_LE(error, kPhaseUlps) << "re " << v.re << " im " << v.im;
+  }
+  EXPECT_LE(worstMagnitude, kMagnitudeUlps);
+  RecordProperty("worst_phase_ulps", std::to_string(worstPhase));
+  RecordProperty("worst_magnitude_ulps", std::to_string(worstMagnitude));
+}
+
+TEST_F(PolarOracle, PolarToCartesianIsMagnitudeTimesCosineAndSine) {
+  const std::size_t n = phases_->size();
+  const std::vector<double> expected = oracle_->result(cartJob_);
+  ASSERT_EQ(expected.size(), 2 * n);
+  std::vector<SCplx> target(n);
+  nspcbPolarToCart(magnitudes_->data(), phases_->data(), target.data(), static_cast<int>(n));
+  double worst = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double re = ulpError(target[i].re, expected[2 * i]);
+    const double im = ulpError(target[i].im, expected[2 * i + 1]);
+    worst = std::max({worst, re, im});
+    ASSERT_LE(std::max(re, im), kCartesianUlps)
+        << "m " << (*magnitudes_)[i] << " p " << (*phases_)[i] << " -> " << target[i].re << ", "
+        << target[i].im;
+  }
+  RecordProperty("worst_cartesian_ulps", std::to_string(worst));
+}
+
+// The engine splits a spectrum into magnitudes and phases, may keep them, and
+// puts it back: unchanged values must come back to float precision.
+TEST(Polar, RoundTripRestoresTheSpectrum) {
+  const std::vector<SCplx> values = testValues();
+  const int n = static_cast<int>(values.size());
+  std::vector<float> magnitudes(values.size());
+  std::vector<float> phases(values.size());
+  std::vector<SCplx> back(values.size());
+  nspcbCartToPolar(values.data(), magnitudes.data(), phases.data(), n);
+  nspcbPolarToCart(magnitudes.data(), phases.data(), back.data(), n);
+  for (int i = 0; i < n; ++i) {
+    if (std::isinf(magnitudes[i])) continue;  // beyond FLT_MAX: the magnitude itself overflows
+    const double scale = std::hypot(double{values[i].re}, double{values[i].im});
+    ASSERT_LE(std::fabs(double{back[i].re} - values[i].re), 4e-7 * scale) << i;
+    ASSERT_LE(std::fabs(double{back[i].im} - values[i].im), 4e-7 * scale) << i;
+  }
+}
+
+// A negative magnitude points the value against its phase; a zero magnitude gives
+// a zero value.
+TEST(Polar, NegativeAndZeroMagnitudesAreUsedAsTheyAre) {
+  const std::vector<float> phases = randomSamples(100, 301, -kPi, kPi);
+  std::vector<float> positive(phases.size(), 2.5f);
+  std::vector<float> negative(phases.size(), -2.5f);
+  std::vector<float> zero(phases.size(), 0.0f);
+  std::vector<SCplx> a(phases.size()), b(phases.size()), c(phases.size());
+  const int n = static_cast<int>(phases.size());
+  nspcbPolarToCart(positive.data(), phases.data(), a.data(), n);
+  nspcbPolarToCart(negative.data(), phases.data(), b.data(), n);
+  nspcbPolarToCart(zero.data(), phases.data(), c.data(), n);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(b[i].re, -a[i].re);
+    EXPECT_EQ(b[i].im, -a[i].im);
+    EXPECT_EQ(c[i].re, 0.0f);
+    EXPECT_EQ(c[i].im, 0.0f);
+  }
+}
+
+struct SpecialCase {
+  const char* name;
+  SCplx value;
+  float magnitude;  // NaN: must be NaN
+  float phase;      // NaN: must be NaN
+};
+
+// Not-a-number and infinite parts give what hypot and atan2 give: nothing is
+// hidden behind a finite value.
+TEST(Polar, NaNAndInfinityGiveWhatHypotAndArctan2Give) {
+  const SpecialCase cases[] = {
+      {"inf, inf", {kInf, kInf}, kInf, 0.78539816f},
+      {"-inf, inf", {-kInf, kInf}, kInf, 2.3561945f},
+      {"-inf, 1", {-kInf, 1.0f}, kInf, kPi},
+      {"1, -inf", {1.0f, -kInf}, kInf, -1.5707964f},
+      {"inf, NaN", {kInf, kNaN}, kInf, kNaN},
+      {"NaN, 1", {kNaN, 1.0f}, kNaN, kNaN},
+      {"1, NaN", {1.0f, kNaN}, kNaN, kNaN},
+      {"-1, +0", {-1.0f, 0.0f}, 1.0f, kPi},
+      {"-1, -0", {-1.0f, -0.0f}, 1.0f, -kPi},
+      {"huge", {3e38f, 3e38f}, kInf, 0.78539816f},  // 4.2e38 overflows float, as hypotf does
+  };
+  for (const SpecialCase& c : cases) {
+    float magnitude = 0.0f;
+    float phase = 0.0f;
+    float magnitudeOnly = 0.0f;
+    nspcbCartToPolar(&c.value, &magnitude, &phase, 1);
+    nspcbMag(&c.value, &magnitudeOnly, 1);
+    if (std::isnan(c.magnitude)) {
+      EXPECT_TRUE(std::isnan(magnitude) && std::isnan(magnitudeOnly)) << c.name;
+    } else {
+      EXPECT_EQ(magnitude, c.magnitude) << c.name;
+      EXPECT_EQ(magnitudeOnly, c.magnitude) << c.name;
+    }
+    if (std::isnan(c.phase)) {
+      EXPECT_TRUE(std::isnan(phase)) << c.name;
+    } else {
+      EXPECT_EQ(phase, c.phase) << c.name;
+    }
+  }
+  const float magnitudes[] = {1.0f, 1.0f, 1.0f, kInf, kNaN};
+  const float phases[] = {kNaN, kInf, -kInf, 0.5f, 0.5f};
+  SCplx target[5];
+  nspcbPolarToCart(magnitudes, phases, target, 5);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(target[i].re) && std::isnan(target[i].im)) << i;
+  EXPECT_EQ(target[3].re, kInf);
+  EXPECT_EQ(target[3].im, kInf);
+  EXPECT_TRUE(std::isnan(target[4].re) && std::isnan(target[4].im));
+}
+
+TEST(Polar, NothingIsWrittenForZeroLengthOrNullPointers) {
+  SCplx value{3.0f, 4.0f};
+  float magnitude = -1.0f;
+  float phase = -1.0f;
+  nspcbCartToPolar(&value, &magnitude, &phase, 0);
+  nspcbCartToPolar(nullptr, &magnitude, &phase, 1);
+  nspcbCartToPolar(&value, nullptr, &phase, 1);
+  nspcbCartToPolar(&value, &magnitude, nullptr, 1);
+  nspcbMag(&value, &magnitude, -3);
+  nspcbMag(nullptr, &magnitude, 1);
+  EXPECT_EQ(magnitude, -1.0f);
+  EXPECT_EQ(phase, -1.0f);
+  nspcbPolarToCart(&magnitude, &phase, &value, 0);
+  nspcbPolarToCart(nullptr, &phase, &value, 1);
+  nspcbPolarToCart(&magnitude, nullptr, &value, 1);
+  nspcbPolarToCart(&magnitude, &phase, nullptr, 1);
+  EXPECT_EQ(value.re, 3.0f);
+  EXPECT_EQ(value.im, 4.0f);
+}
+
+// Converting in place (outputs over the input) reads every element before
+// writing it and gives the same numbers as separate arrays.
+TEST(Polar, InPlaceConversionGivesTheSameNumbers) {
+  const std::vector<SCplx> values = testValues();
+  const int n = static_cast<int>(values.size());
+  std::vector<float> magnitudes(values.size()), phases(values.size());
+  nspcbCartToPolar(values.data(), magnitudes.data(), phases.data(), n);
+
+  std::vector<SCplx> inPlace = values;
+  std::vector<float> separatePhases(values.size());
+  nspcbCartToPolar(inPlace.data(), reinterpret_cast<float*>(inPlace.data()), separatePhases.data(), n);
+  EXPECT_EQ(std::memcmp(inPlace.data(), magnitudes.data(), sizeof(float) * values.size()), 0);
+  EXPECT_EQ(separatePhases, phases);
+
+  std::vector<SCplx> magnitudesInPlace = values;
+  nspcbMag(magnitudesInPlace.data(), reinterpret_cast<float*>(magnitudesInPlace.data()), n);
+  EXPECT_EQ(std::memcmp(magnitudesInPlace.data(), magnitudes.data(), sizeof(float) * values.size()), 0);
+
+  // Phases in the upper half of the target array: every phase is read before the
+  // values written so far reach it.
+  std::vector<SCplx> expected(values.size());
+  nspcbPolarToCart(magnitudes.data(), phases.data(), expected.data(), n);
+  std::vector<SCplx> shared(values.size());
+  float* storage = reinterpret_cast<float*>(shared.data());
+  std::copy(phases.begin(), phases.end(), storage + n);
+  nspcbPolarToCart(magnitudes.data(), storage + n, shared.data(), n);
+  EXPECT_EQ(std::memcmp(shared.data(), expected.data(), sizeof(SCplx) * values.size()), 0);
+}
+
+// The baseline and AVX2 builds of each loop must agree bit for bit, so that the
+// plug-in's output does not depend on the processor it runs on.
+TEST(Polar, BaselineAndAvx2BuildsAgreeBitForBit) {
+  if (!signal_cpu::hasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+  const std::vector<SCplx> values = testValues();
+  const int n = static_cast<int>(values.size());
+  std::vector<float> m1(values.size()), p1(values.size()), m2(values.size()), p2(values.size());
+  signal_polar::cartToPolarPortable(values.data(), m1.data(), p1.data(), n);
+  signal_polar::cartToPolarAvx2(values.data(), m2.data(), p2.data(), n);
+  EXPECT_EQ(std::memcmp(m1.data(), m2.data(), sizeof(float) * values.size()), 0);
+  EXPECT_EQ(std::memcmp(p1.data(), p2.data(), sizeof(float) * values.size()), 0);
+  std::vector<float> o1(values.size()), o2(values.size());
+  signal_polar::magnitudePortable(values.data(), o1.data(), n);
+  signal_polar::magnitudeAvx2(values.data(), o2.data(), n);
+  EXPECT_EQ(std::memcmp(o1.data(), o2.data(), sizeof(float) * values.size()), 0);
+  const std::vector<float> phases = testPhases();
+  const std::vector<float> magnitudes = randomSamples(phases.size(), 302, -5.0f, 5.0f);
+  std::vector<SCplx> c1(phases.size()), c2(phases.size());
+  signal_polar::polarToCartPortable(magnitudes.data(), phases.data(), c1.data(), static_cast<int>(phases.size()));
+  signal_polar::polarToCartAvx2(magnitudes.data(), phases.data(), c2.data(), static_cast<int>(phases.size()));
+  EXPECT_EQ(std::memcmp(c1.data(), c2.data(), sizeof(SCplx) * phases.size()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Small helpers shared by the signal layer's tests.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "signal/signal_library.h"
+
+// Float storage on a 64-byte boundary, optionally shifted by `offset` floats so a
+// test can hand the transforms an array that is not SIMD aligned.
+class TestBuffer {
+ public:
+  explicit TestBuffer(std::size_t count, std::size_t offset = 0)
+      : raw_(static_cast<float*>(std::aligned_alloc(64, ((count + offset) * sizeof(float) + 63) / 64 * 64))),
+        data_(raw_ + offset),
+        size_(count) {
+    for (std::size_t i = 0; i < count; ++i) data_[i] = 0.0f;
+  }
+  ~TestBuffer() { std::free(raw_); }
+  TestBuffer(const TestBuffer&) = delete;
+  TestBuffer& operator=(const TestBuffer&) = delete;
+
+  float* data() { return data_; }
+  SCplx* complex() { return reinterpret_cast<SCplx*>(data_); }
+  std::size_t size() const { return size_; }
+  float& operator[](std::size_t i) { return data_[i]; }
+  std::vector<float> values() const { return std::vector<float>(data_, data_ + size_); }
+
+ private:
+  float* raw_;
+  float* data_;
+  std::size_t size_;
+};
+
+inline std::vector<float> randomSamples(std::size_t n, unsigned seed, float low = -1.0f,
+                                        float high = 1.0f) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<float> distribution(low, high);
+  std::vector<float> samples(n);
+  for (float& s : samples) s = distribution(generator);
+  return samples;
+}
+
+// Distance of a float result from the exact value, in units of the spacing of
+// floats at the exact value rounded to float (so 0.5 is the best a correctly
+// rounded result can be off by).
+inline double ulpError(float value, double exact) {
+  const float rounded = static_cast<float>(exact);
+  const float magnitude = std::fabs(rounded);
+  const double spacing = static_cast<double>(std::nextafter(magnitude, std::numeric_limits<float>::infinity())) -
+                         static_cast<double>(magnitude);
+  return std::fabs(static_cast<double>(value) - exact) / spacing;
+}
