@@ -13,3 +13,9 @@ set(TOVRASK_SIGNAL_SOURCES
 set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/polar.cpp
   PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno")
+
+# -O3 fuses pairs of filter-tap loops ("unroll and jam") into one loop that it
+# then leaves scalar; keeping them apart lets each run as vector code.
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/wavelet.cpp
+  PROPERTIES COMPILE_OPTIONS "-fno-loop-unroll-and-jam")

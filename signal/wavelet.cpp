@@ -37,12 +37,32 @@
 
 namespace {
 
-constexpr int kBlock = 64;
+// Outputs computed together, their sums kept in two small arrays on the stack.
+constexpr int kBlock = 256;
 
-// Python-style modulo for indices that may lie several periods below zero.
+// The index brought into 0 .. period-1. Edge outputs are within a filter length
+// of the ends, so a few additions do it (a division would cost more than the
+// products it serves).
 inline int wrap(int index, int period) {
-  const int r = index % period;
-  return r < 0 ? r + period : r;
+  while (index < 0) index += period;
+  while (index >= period) index -= period;
+  return index;
+}
+
+// The inner loops, with the promise that the running sums and the inputs never
+// share memory, so that they compile to straight vector code.
+[[gnu::always_inline]] inline void addTap(float* __restrict a, float* __restrict d,
+                                          const float* __restrict x, float lo, float hi, int count) {
+  for (int i = 0; i < count; ++i) {
+    a[i] += lo * x[i];
+    d[i] += hi * x[i];
+  }
+}
+
+[[gnu::always_inline]] inline void addSynthesisTap(float* __restrict sum, const float* __restrict a,
+                                                   const float* __restrict d, float lo, float hi,
+                                                   int count) {
+  for (int i = 0; i < count; ++i) sum[i] += a[i] * lo + d[i] * hi;
 }
 
 struct Tap {
@@ -89,13 +109,7 @@ struct Tap {
     for (int i = 0; i < count; ++i) a[i] = 0.0f;
     for (int i = 0; i < count; ++i) d[i] = 0.0f;
     for (int j = 0; j < length; ++j) {
-      const float* x = taps[j].source + k0 + taps[j].offset;
-      const float lo = taps[j].lo;
-      const float hi = taps[j].hi;
-      for (int i = 0; i < count; ++i) {
-        a[i] += lo * x[i];
-        d[i] += hi * x[i];
-      }
+      addTap(a, d, taps[j].source + k0 + taps[j].offset, taps[j].lo, taps[j].hi, count);
     }
     for (int i = 0; i < count; ++i) approximation[k0 + i] = a[i];
     for (int i = 0; i < count; ++i) detail[k0 + i] = d[i];
@@ -158,18 +172,12 @@ struct SynthesisTap {
     for (int i = 0; i < count; ++i) even[i] = 0.0f;
     for (int i = 0; i < count; ++i) odd[i] = 0.0f;
     for (int t = 0; t < evenCount; ++t) {
-      const float* a = approximation + m0 - evenTaps[t].offset;
-      const float* d = detail + m0 - evenTaps[t].offset;
-      const float lo = evenTaps[t].lo;
-      const float hi = evenTaps[t].hi;
-      for (int i = 0; i < count; ++i) even[i] += a[i] * lo + d[i] * hi;
+      const int at = m0 - evenTaps[t].offset;
+      addSynthesisTap(even, approximation + at, detail + at, evenTaps[t].lo, evenTaps[t].hi, count);
     }
     for (int t = 0; t < oddCount; ++t) {
-      const float* a = approximation + m0 - oddTaps[t].offset;
-      const float* d = detail + m0 - oddTaps[t].offset;
-      const float lo = oddTaps[t].lo;
-      const float hi = oddTaps[t].hi;
-      for (int i = 0; i < count; ++i) odd[i] += a[i] * lo + d[i] * hi;
+      const int at = m0 - oddTaps[t].offset;
+      addSynthesisTap(odd, approximation + at, detail + at, oddTaps[t].lo, oddTaps[t].hi, count);
     }
     float* o = out + 2 * m0;
     for (int i = 0; i < count; ++i) {
