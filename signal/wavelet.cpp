@@ -10,12 +10,15 @@
 // - Each analysis level first splits its input into even and odd samples in the
 //   workspace; then a[k] and d[k] read both halves at k plus a fixed offset per
 //   tap, so the inner loops run over consecutive k and vectorise. Each output sums
-//   its taps in order j = 0 .. F-1 in float, the same order at the edges (where
-//   the index wraps) as inside, so the result does not depend on where a value
-//   lies or which instruction set ran.
+//   its non-zero taps in order j = 0 .. F-1 in float, the same order at the edges
+//   (where the index wraps) as inside, so the result does not depend on where a
+//   value lies or which instruction set ran.
 // - Each synthesis level copies its approximation and detail inputs into the
 //   workspace and gathers every output from them: even and odd outputs each take
 //   half the taps, one float sum per output.
+// Zero taps are skipped, so a NaN or infinite sample reaches only the outputs
+// that a non-zero tap connects it to (PyWavelets, multiplying by the zeros too,
+// spreads NaN a little further).
 // - Because every level reads its input only from the workspace once the first
 //   copy is made, source and target may be the same array.
 // The workspace (2^order floats, attached by the owner) is the only scratch:
@@ -49,143 +52,156 @@ inline int wrap(int index, int period) {
   return index;
 }
 
-// The inner loops, with the promise that the running sums and the inputs never
-// share memory, so that they compile to straight vector code.
-[[gnu::always_inline]] inline void addTap(float* __restrict a, float* __restrict d,
-                                          const float* __restrict x, float lo, float hi, int count) {
+// One term of a filtered output: weight * source[(output index + offset) mod length].
+struct Term {
+  const float* source;
+  int offset;
+  float weight;
+};
+
+// The terms of one kind of output, in the order they are summed. Taps that are
+// exactly zero (the padding of the spline families' short filters) are left out:
+// for finite samples they add nothing, and dropping them saves up to half the work.
+struct TermList {
+  Term terms[2 * kWaveletMaxTaps];
+  int count = 0;
+  int lowest = 0;   // smallest offset
+  int highest = 0;  // largest offset
+
+  void add(const float* source, int offset, float weight) {
+    if (weight == 0.0f) return;
+    terms[count++] = Term{source, offset, weight};
+    lowest = std::min(lowest, offset);
+    highest = std::max(highest, offset);
+  }
+};
+
+// An output near the ends, where the input index wraps around.
+[[gnu::always_inline]] inline float edgeSum(const TermList& list, int k, int length) {
+  float sum = 0.0f;
+  for (int t = 0; t < list.count; ++t) {
+    sum += list.terms[t].weight * list.terms[t].source[wrap(k + list.terms[t].offset, length)];
+  }
+  return sum;
+}
+
+// The sum and the inputs never share memory, so the loops compile to plain
+// vector code. Four terms per pass add in the same order, with the same
+// roundings, as four passes of one, but store the running sums a quarter as often.
+[[gnu::always_inline]] inline void addTerm(float* __restrict sum, const float* __restrict x,
+                                           float weight, int count) {
+  for (int i = 0; i < count; ++i) sum[i] += weight * x[i];
+}
+
+[[gnu::always_inline]] inline void addFourTerms(float* __restrict sum, const Term* terms, int k0,
+                                                int count) {
+  const float* __restrict x0 = terms[0].source + k0 + terms[0].offset;
+  const float* __restrict x1 = terms[1].source + k0 + terms[1].offset;
+  const float* __restrict x2 = terms[2].source + k0 + terms[2].offset;
+  const float* __restrict x3 = terms[3].source + k0 + terms[3].offset;
+  const float w0 = terms[0].weight;
+  const float w1 = terms[1].weight;
+  const float w2 = terms[2].weight;
+  const float w3 = terms[3].weight;
   for (int i = 0; i < count; ++i) {
-    a[i] += lo * x[i];
-    d[i] += hi * x[i];
+    sum[i] = (((sum[i] + w0 * x0[i]) + w1 * x1[i]) + w2 * x2[i]) + w3 * x3[i];
   }
 }
 
-[[gnu::always_inline]] inline void addSynthesisTap(float* __restrict sum, const float* __restrict a,
-                                                   const float* __restrict d, float lo, float hi,
-                                                   int count) {
-  for (int i = 0; i < count; ++i) sum[i] += a[i] * lo + d[i] * hi;
+// Outputs k0 .. k0+count-1, all away from the ends: the same sums in the same
+// order as edgeSum, over the whole block at once.
+[[gnu::always_inline]] inline void blockSum(const TermList& list, int k0, int count,
+                                            float* __restrict sum) {
+  for (int i = 0; i < count; ++i) sum[i] = 0.0f;
+  int t = 0;
+  for (; t + 4 <= list.count; t += 4) addFourTerms(sum, list.terms + t, k0, count);
+  for (; t < list.count; ++t) {
+    addTerm(sum, list.terms[t].source + k0 + list.terms[t].offset, list.terms[t].weight, count);
+  }
 }
 
-struct Tap {
-  const float* source;  // the even or the odd half
-  int offset;           // input index = output index + offset
-  float lo;
-  float hi;
-};
-
-// a[k], d[k] for k = 0 .. half-1 from the split input (even[], odd[], each half long).
+// a[k], d[k] for k = 0 .. half-1 from the split input (even[], odd[], each half
+// long): input index 2k + c - j is even[k + (c - j)/2] or odd[k + (c - j - 1)/2].
 [[gnu::always_inline]] inline void analyseLevel(const float* even, const float* odd, int half,
                                                 const float* decLo, const float* decHi, int length,
                                                 float* approximation, float* detail) {
   const int centre = length / 2;
-  Tap taps[kWaveletMaxTaps];
-  int lowest = 0;
-  int highest = 0;
+  TermList lo;
+  TermList hi;
   for (int j = 0; j < length; ++j) {
-    const int shift = centre - j;  // input index 2k + shift
-    const bool evenTap = (shift % 2) == 0;
-    taps[j] = Tap{evenTap ? even : odd, evenTap ? shift / 2 : (shift - 1) / 2, decLo[j], decHi[j]};
-    lowest = std::min(lowest, taps[j].offset);
-    highest = std::max(highest, taps[j].offset);
+    const int shift = centre - j;
+    const bool evenInput = shift % 2 == 0;
+    const float* source = evenInput ? even : odd;
+    const int offset = evenInput ? shift / 2 : (shift - 1) / 2;
+    lo.add(source, offset, decLo[j]);
+    hi.add(source, offset, decHi[j]);
   }
-  const int begin = std::min(-lowest, half);
-  const int end = std::max(begin, half - highest);
-
-  auto edge = [&](int k) {
-    float a = 0.0f;
-    float d = 0.0f;
-    for (int j = 0; j < length; ++j) {
-      const float x = taps[j].source[wrap(k + taps[j].offset, half)];
-      a += taps[j].lo * x;
-      d += taps[j].hi * x;
-    }
-    approximation[k] = a;
-    detail[k] = d;
-  };
-  for (int k = 0; k < begin; ++k) edge(k);
+  const int begin = std::min(-std::min(lo.lowest, hi.lowest), half);
+  const int end = std::max(begin, half - std::max(lo.highest, hi.highest));
+  for (int k = 0; k < begin; ++k) {
+    approximation[k] = edgeSum(lo, k, half);
+    detail[k] = edgeSum(hi, k, half);
+  }
   for (int k0 = begin; k0 < end; k0 += kBlock) {
     const int count = std::min(kBlock, end - k0);
     float a[kBlock];
     float d[kBlock];
-    for (int i = 0; i < count; ++i) a[i] = 0.0f;
-    for (int i = 0; i < count; ++i) d[i] = 0.0f;
-    for (int j = 0; j < length; ++j) {
-      addTap(a, d, taps[j].source + k0 + taps[j].offset, taps[j].lo, taps[j].hi, count);
-    }
+    blockSum(lo, k0, count, a);
+    blockSum(hi, k0, count, d);
     for (int i = 0; i < count; ++i) approximation[k0 + i] = a[i];
     for (int i = 0; i < count; ++i) detail[k0 + i] = d[i];
   }
-  for (int k = end; k < half; ++k) edge(k);
+  for (int k = end; k < half; ++k) {
+    approximation[k] = edgeSum(lo, k, half);
+    detail[k] = edgeSum(hi, k, half);
+  }
 }
 
-struct SynthesisTap {
-  int offset;  // input index = output index - offset
-  float lo;
-  float hi;
-};
-
-// out[0 .. 2*half-1] from a[] and d[], each half long.
+// out[0 .. 2*half-1] from a[] and d[], each half long. Tap j adds a[k] recLo[j]
+// and d[k] recHi[j] to output 2k + j - c + 1: even outputs 2m take the taps with
+// j - c + 1 even (k = m - (j - c + 1)/2), odd outputs 2m + 1 the others
+// (k = m - (j - c)/2). Each output sums its approximation terms, then its detail
+// terms, in tap order.
 [[gnu::always_inline]] inline void synthesiseLevel(const float* approximation, const float* detail,
                                                    int half, const float* recLo, const float* recHi,
                                                    int length, float* out) {
   const int centre = length / 2;
-  // Output 2m takes the taps with j - c + 1 even, output 2m + 1 those with j - c even.
-  SynthesisTap evenTaps[kWaveletMaxTaps / 2];
-  SynthesisTap oddTaps[kWaveletMaxTaps / 2];
-  int evenCount = 0;
-  int oddCount = 0;
-  int lowest = 0;
-  int highest = 0;
-  for (int j = 0; j < length; ++j) {
-    const int shift = j - centre + 1;  // output index 2k + shift
-    if (shift % 2 == 0) {
-      evenTaps[evenCount++] = SynthesisTap{shift / 2, recLo[j], recHi[j]};
-      lowest = std::min(lowest, shift / 2);
-      highest = std::max(highest, shift / 2);
-    } else {
-      oddTaps[oddCount++] = SynthesisTap{(shift - 1) / 2, recLo[j], recHi[j]};
-      lowest = std::min(lowest, (shift - 1) / 2);
-      highest = std::max(highest, (shift - 1) / 2);
+  TermList even;
+  TermList odd;
+  for (const bool detailPart : {false, true}) {
+    const float* source = detailPart ? detail : approximation;
+    const float* filter = detailPart ? recHi : recLo;
+    for (int j = 0; j < length; ++j) {
+      const int shift = j - centre + 1;
+      if (shift % 2 == 0) {
+        even.add(source, -shift / 2, filter[j]);
+      } else {
+        odd.add(source, -(shift - 1) / 2, filter[j]);
+      }
     }
   }
-  const int begin = std::min(highest, half);
-  const int end = std::max(begin, half + lowest);
-
-  auto edge = [&](int m) {
-    float even = 0.0f;
-    for (int t = 0; t < evenCount; ++t) {
-      const int k = wrap(m - evenTaps[t].offset, half);
-      even += approximation[k] * evenTaps[t].lo + detail[k] * evenTaps[t].hi;
-    }
-    float odd = 0.0f;
-    for (int t = 0; t < oddCount; ++t) {
-      const int k = wrap(m - oddTaps[t].offset, half);
-      odd += approximation[k] * oddTaps[t].lo + detail[k] * oddTaps[t].hi;
-    }
-    out[2 * m] = even;
-    out[2 * m + 1] = odd;
-  };
-  for (int m = 0; m < begin; ++m) edge(m);
+  const int begin = std::min(-std::min(even.lowest, odd.lowest), half);
+  const int end = std::max(begin, half - std::max(even.highest, odd.highest));
+  for (int m = 0; m < begin; ++m) {
+    out[2 * m] = edgeSum(even, m, half);
+    out[2 * m + 1] = edgeSum(odd, m, half);
+  }
   for (int m0 = begin; m0 < end; m0 += kBlock) {
     const int count = std::min(kBlock, end - m0);
-    float even[kBlock];
-    float odd[kBlock];
-    for (int i = 0; i < count; ++i) even[i] = 0.0f;
-    for (int i = 0; i < count; ++i) odd[i] = 0.0f;
-    for (int t = 0; t < evenCount; ++t) {
-      const int at = m0 - evenTaps[t].offset;
-      addSynthesisTap(even, approximation + at, detail + at, evenTaps[t].lo, evenTaps[t].hi, count);
-    }
-    for (int t = 0; t < oddCount; ++t) {
-      const int at = m0 - oddTaps[t].offset;
-      addSynthesisTap(odd, approximation + at, detail + at, oddTaps[t].lo, oddTaps[t].hi, count);
-    }
-    float* o = out + 2 * m0;
+    float e[kBlock];
+    float o[kBlock];
+    blockSum(even, m0, count, e);
+    blockSum(odd, m0, count, o);
+    float* target = out + 2 * m0;
     for (int i = 0; i < count; ++i) {
-      o[2 * i] = even[i];
-      o[2 * i + 1] = odd[i];
+      target[2 * i] = e[i];
+      target[2 * i + 1] = o[i];
     }
   }
-  for (int m = end; m < half; ++m) edge(m);
+  for (int m = end; m < half; ++m) {
+    out[2 * m] = edgeSum(even, m, half);
+    out[2 * m + 1] = edgeSum(odd, m, half);
+  }
 }
 
 [[gnu::always_inline]] inline void decomposeLevels(const NSPWtState& state, const float* source,
