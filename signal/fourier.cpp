@@ -32,7 +32,13 @@ struct PlanSet {
   fftwf_plan inverseUnaligned;
 };
 
-// See bench/signal_fourier.cpp for how this was chosen.
+// FFTW_ESTIMATE: measured (bench/signal_fourier_benchmark.cpp), FFTW_MEASURE makes
+// the four plans of order 12 in about 0.9 s instead of 4 ms, and then saves about
+// 15% of the transforms at order 12 and nothing measurable at order 10, some
+// microseconds per frame. The first effect of a process (and every host scan)
+// would wait for that second, other threads constructing effects would wait on the
+// planner lock, and measured plans differ from run to run, so the same input would
+// not always give the same bits. Estimated plans are the same in every run.
 constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 std::atomic<const PlanSet*> gPlans[kMaxFftOrder + 1];

@@ -1,11 +1,16 @@
-# Signal layer tests. The oracle tests run scripts/signal_oracle.py under the
-# system Python, which has NumPy and PyWavelets.
+# Signal layer tests. The oracle tests run scripts/signal_oracle.py under a Python
+# that has NumPy and PyWavelets: the system one, not whatever is first on PATH.
 set(TOVRASK_SIGNAL_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+if(NOT DEFINED TOVRASK_ORACLE_PYTHON)
+  set(TOVRASK_ORACLE_PYTHON /usr/bin/python3 CACHE FILEPATH
+      "Python with NumPy and PyWavelets, for the tests' reference models")
+endif()
 
 tovrask_add_test(signal_vector_ops_test ${TOVRASK_SIGNAL_TEST_DIR}/vector_ops_test.cpp)
 
 foreach(area fourier polar wavelet)
   tovrask_add_test(signal_${area}_test ${TOVRASK_SIGNAL_TEST_DIR}/${area}_test.cpp
                    ${TOVRASK_SIGNAL_TEST_DIR}/python_oracle.cpp)
-  target_compile_definitions(signal_${area}_test PRIVATE TOVRASK_ORACLE_PYTHON="/usr/bin/python3")
+  target_compile_definitions(signal_${area}_test PRIVATE
+    TOVRASK_ORACLE_PYTHON="${TOVRASK_ORACLE_PYTHON}")
 endforeach()
