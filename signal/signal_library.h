@@ -12,6 +12,23 @@
 // Nothing here allocates or plans on the audio path: Fourier plans are prepared by
 // nspsFftPrepare (called when an effect is constructed) and wavelet transforms work
 // in a workspace their caller attaches once.
+//
+// Answers to bad requests (nothing crashes, nothing reads or writes memory it was
+// not given):
+// - n <= 0 or a null pointer: the call does nothing; nspsMean and nspsMax answer 0.
+// - nspsMax skips NaN entries and answers NaN only when every entry is NaN.
+// - nspsMean sums in double: the correctly rounded mean in all but contrived cases.
+// - Fourier transforms: an order outside 1..16 or a null target writes nothing; an
+//   order never prepared, a null source, the wrong flag, or source and target
+//   sharing memory fill the target with zeros. Unaligned arrays are fine.
+// - Polar conversions: arrays that overlap are converted element by element in
+//   increasing order, each element read before it is written.
+// - Wavelets: nspsWtInit answers a non-zero status (see signal/wavelet_status.h)
+//   and leaves the state invalid for an unknown family or order/pair, levels
+//   outside 0..order, order outside 1..24, or a workspace missing or smaller than
+//   2^order floats. Decompose and reconstruct with an invalid state copy their
+//   input (2^order samples, when the order is in range; nothing otherwise). A null
+//   source gives zeros; source and target may be the same array.
 #pragma once
 
 #include <cstdint>
