@@ -24,7 +24,8 @@ def write_wav(path, samples, rate=44100, encoding="float"):
 
 def read_wav(path):
     """Answers (frames x channels float array, rate) for float or integer PCM WAV."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as source:
+        data = source.read()
     if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
         raise ValueError(f"{path} is not a WAV file")
     pos, fmt, body = 12, None, None
