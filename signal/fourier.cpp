@@ -32,13 +32,15 @@ struct PlanSet {
   fftwf_plan inverseUnaligned;
 };
 
-// FFTW_ESTIMATE: measured (bench/signal_fourier_benchmark.cpp), FFTW_MEASURE makes
-// the four plans of order 12 in about 0.9 s instead of 4 ms, and then saves about
-// 15% of the transforms at order 12 and nothing measurable at order 10, some
-// microseconds per frame. The first effect of a process (and every host scan)
-// would wait for that second, other threads constructing effects would wait on the
-// planner lock, and measured plans differ from run to run, so the same input would
-// not always give the same bits. Estimated plans are the same in every run.
+// FFTW_ESTIMATE, chosen by measurement (bench/signal_fourier_benchmark.cpp):
+// FFTW_MEASURE takes about 0.5 s (order 10) and 0.9 s (order 12) to make the four
+// plans instead of 3-4 ms, and then runs a frame's three transforms about 30%
+// faster: 1 us of 3.4 at order 10, 3.5 us of 12.5 at order 12, a few thousandths
+// of a percent of one core at the engine's frame rates. The first effect of a
+// process (and every host scan) would wait that long, other threads constructing
+// effects would wait on the planner lock, and measured plans differ from run to
+// run, so the same input would not always give the same bits; estimated plans are
+// the same in every run.
 constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 std::atomic<const PlanSet*> gPlans[kMaxFftOrder + 1];
