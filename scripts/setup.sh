@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-numpy python3-pywt
   sox libsox-fmt-all
+  sonic-pi-samples
   ardour
 )
 missing=()
