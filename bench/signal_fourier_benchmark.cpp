@@ -52,10 +52,10 @@ void BM_LayerForwardAndTwoInverse(benchmark::State& state) {
 }
 
 struct RawPlans {
-  RawPlans(unsigned flags, Buffers& b) {
+  RawPlans(unsigned flags, unsigned inverseInput, Buffers& b) {
     auto* spectrum = reinterpret_cast<fftwf_complex*>(b.spectrum);
     forward = fftwf_plan_dft_r2c_1d(b.n, b.frame, spectrum, flags | FFTW_PRESERVE_INPUT);
-    inverse = fftwf_plan_dft_c2r_1d(b.n, spectrum, b.first, flags | FFTW_PRESERVE_INPUT);
+    inverse = fftwf_plan_dft_c2r_1d(b.n, spectrum, b.first, flags | inverseInput);
   }
   ~RawPlans() {
     fftwf_destroy_plan(forward);
@@ -65,13 +65,16 @@ struct RawPlans {
   fftwf_plan inverse;
 };
 
-// The same three transforms straight through FFTW; `scaled` adds the division by
-// N that the layer's inverse makes (numpy.fft.irfft's scaling).
-template <unsigned kFlags, bool kScaled>
+// The same three transforms straight through FFTW. `kScaled` adds the division by
+// N that the layer's inverse makes (numpy.fft.irfft's scaling). kInverseInput:
+// FFTW_DESTROY_INPUT runs the inverse on the spectrum itself, overwriting it
+// (the layer copies it first so that it stays as it was); FFTW_PRESERVE_INPUT
+// keeps it, but FFTW then takes a heap buffer on every run.
+template <unsigned kFlags, unsigned kInverseInput, bool kScaled>
 void BM_RawFftwForwardAndTwoInverse(benchmark::State& state) {
   const int order = static_cast<int>(state.range(0));
   Buffers b(order);
-  RawPlans plans(kFlags, b);  // FFTW_MEASURE overwrites the arrays while planning
+  RawPlans plans(kFlags, kInverseInput, b);  // FFTW_MEASURE overwrites the arrays while planning
   for (int i = 0; i < b.n; ++i) b.frame[i] = std::sin(0.01f * static_cast<float>(i));
   auto* spectrum = reinterpret_cast<fftwf_complex*>(b.spectrum);
   const float scale = 1.0f / static_cast<float>(b.n);
@@ -94,24 +97,26 @@ void BM_MakePlans(benchmark::State& state) {
   const int order = static_cast<int>(state.range(0));
   Buffers b(order);
   auto* spectrum = reinterpret_cast<fftwf_complex*>(b.spectrum);
-  const unsigned flags = kFlags | FFTW_PRESERVE_INPUT;
+  const unsigned forward = kFlags | FFTW_PRESERVE_INPUT;
+  const unsigned inverse = kFlags | FFTW_DESTROY_INPUT;
   for (auto _ : state) {
     fftwf_forget_wisdom();
     fftwf_plan plans[4] = {
-        fftwf_plan_dft_r2c_1d(b.n, b.frame, spectrum, flags),
-        fftwf_plan_dft_r2c_1d(b.n, b.frame, spectrum, flags | FFTW_UNALIGNED),
-        fftwf_plan_dft_c2r_1d(b.n, spectrum, b.first, flags),
-        fftwf_plan_dft_c2r_1d(b.n, spectrum, b.first, flags | FFTW_UNALIGNED),
+        fftwf_plan_dft_r2c_1d(b.n, b.frame, spectrum, forward),
+        fftwf_plan_dft_r2c_1d(b.n, b.frame, spectrum, forward | FFTW_UNALIGNED),
+        fftwf_plan_dft_c2r_1d(b.n, spectrum, b.first, inverse),
+        fftwf_plan_dft_c2r_1d(b.n, spectrum, b.first, inverse | FFTW_UNALIGNED),
     };
     for (fftwf_plan p : plans) fftwf_destroy_plan(p);
   }
 }
 
 BENCHMARK(BM_LayerForwardAndTwoInverse)->Arg(10)->Arg(12);
-BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_ESTIMATE, false)->Arg(10)->Arg(12);
-BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_ESTIMATE, true)->Arg(10)->Arg(12);
-BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_MEASURE, true)->Arg(10)->Arg(12);
-BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_PATIENT, true)->Arg(10)->Arg(12);
+BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_ESTIMATE, FFTW_DESTROY_INPUT, false)->Arg(10)->Arg(12);
+BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_ESTIMATE, FFTW_DESTROY_INPUT, true)->Arg(10)->Arg(12);
+BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_ESTIMATE, FFTW_PRESERVE_INPUT, true)->Arg(10)->Arg(12);
+BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_MEASURE, FFTW_DESTROY_INPUT, true)->Arg(10)->Arg(12);
+BENCHMARK_TEMPLATE(BM_RawFftwForwardAndTwoInverse, FFTW_PATIENT, FFTW_DESTROY_INPUT, true)->Arg(10)->Arg(12);
 BENCHMARK_TEMPLATE(BM_MakePlans, FFTW_ESTIMATE)->Arg(10)->Arg(12)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_MakePlans, FFTW_MEASURE)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "signal/array_overlap.h"
 #include "signal/fourier_limits.h"
 #include "signal/signal_library.h"
 
@@ -34,9 +35,9 @@ struct PlanSet {
 
 // FFTW_ESTIMATE, chosen by measurement (bench/signal_fourier_benchmark.cpp):
 // FFTW_MEASURE takes about 0.5 s (order 10) and 0.9 s (order 12) to make the four
-// plans instead of 3-4 ms, and then runs a frame's three transforms about 30%
-// faster: 1 us of 3.4 at order 10, 3.5 us of 12.5 at order 12, a few thousandths
-// of a percent of one core at the engine's frame rates. The first effect of a
+// plans instead of 3-5 ms, and then runs a frame's three transforms about 25%
+// faster: some 0.6 us of 2.5 at order 10 and 3 us of 11.7 at order 12, a few
+// thousandths of a percent of one core at the engine's frame rates. The first effect of a
 // process (and every host scan) would wait that long, other threads constructing
 // effects would wait on the planner lock, and measured plans differ from run to
 // run, so the same input would not always give the same bits; estimated plans are
@@ -48,25 +49,12 @@ std::mutex gPlannerMutex;
 
 bool orderInRange(int order) { return order >= kMinFftOrder && order <= kMaxFftOrder; }
 
-// An inverse plan that must keep its input takes a heap buffer from FFTW on every
-// run, which the audio path cannot afford. Up to the engine's long frame the
-// inverse therefore runs a plan free to overwrite its input on a copy of the
-// spectrum on the stack (16 KiB at most); longer transforms keep the input-keeping plan.
-constexpr int kLargestCopiedOrder = 12;
-bool inverseRunsOnACopy(int order) { return order <= kLargestCopiedOrder; }
-
 const PlanSet* preparedPlans(int order) {
   return gPlans[order].load(std::memory_order_acquire);
 }
 
 bool aligned(const void* pointer) {
   return fftwf_alignment_of(static_cast<float*>(const_cast<void*>(pointer))) == 0;
-}
-
-bool overlaps(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) {
-  const auto first = reinterpret_cast<std::uintptr_t>(a);
-  const auto second = reinterpret_cast<std::uintptr_t>(b);
-  return first < second + bBytes && second < first + aBytes;
 }
 
 void zeroSpectrum(SCplx* target, int bins) {
@@ -90,8 +78,11 @@ const PlanSet* makePlans(int order) {
     fftwf_free(spectrum);
     return nullptr;
   }
+  // FFTW's inverse plans that keep their input take a heap buffer on every run;
+  // the inverse transform therefore runs a plan free to overwrite its input on a
+  // copy of the spectrum (see nspsCcsFftNip).
   const unsigned flags = kPlannerFlags | FFTW_PRESERVE_INPUT;
-  const unsigned inverseFlags = inverseRunsOnACopy(order) ? kPlannerFlags | FFTW_DESTROY_INPUT : flags;
+  const unsigned inverseFlags = kPlannerFlags | FFTW_DESTROY_INPUT;
   PlanSet set{};
   set.forward = fftwf_plan_dft_r2c_1d(n, samples, spectrum, flags);
   set.forwardUnaligned = fftwf_plan_dft_r2c_1d(n, samples, spectrum, flags | FFTW_UNALIGNED);
@@ -131,12 +122,12 @@ void nspsRealFftNip(const float* source, SCplx* target, int order, int flag) {
   const int bins = n / 2 + 1;
   const PlanSet* plans = preparedPlans(order);
   if (plans == nullptr || source == nullptr || flag != NSP_Forw ||
-      overlaps(source, sizeof(float) * static_cast<std::size_t>(n), target,
-               sizeof(SCplx) * static_cast<std::size_t>(bins))) {
+      arraysOverlap(source, sizeof(float) * static_cast<std::size_t>(n), target,
+                    sizeof(SCplx) * static_cast<std::size_t>(bins))) {
     zeroSpectrum(target, bins);
     return;
   }
-  float* in = const_cast<float*>(source);  // the plans preserve their input
+  float* in = const_cast<float*>(source);  // the forward plans keep their input
   auto* out = reinterpret_cast<fftwf_complex*>(target);
   fftwf_execute_dft_r2c(aligned(in) && aligned(out) ? plans->forward : plans->forwardUnaligned,
                         in, out);
@@ -148,21 +139,17 @@ void nspsCcsFftNip(const SCplx* source, float* target, int order, int flag) {
   const int bins = n / 2 + 1;
   const PlanSet* plans = preparedPlans(order);
   if (plans == nullptr || source == nullptr || flag != NSP_Inv ||
-      overlaps(source, sizeof(SCplx) * static_cast<std::size_t>(bins), target,
-               sizeof(float) * static_cast<std::size_t>(n))) {
+      arraysOverlap(source, sizeof(SCplx) * static_cast<std::size_t>(bins), target,
+                    sizeof(float) * static_cast<std::size_t>(n))) {
     zeroSamples(target, n);
     return;
   }
-  if (inverseRunsOnACopy(order)) {
-    alignas(64) SCplx copy[(1 << kLargestCopiedOrder) / 2 + 1];
-    for (int k = 0; k < bins; ++k) copy[k] = source[k];
-    auto* in = reinterpret_cast<fftwf_complex*>(copy);
-    fftwf_execute_dft_c2r(aligned(target) ? plans->inverse : plans->inverseUnaligned, in, target);
-  } else {
-    auto* in = reinterpret_cast<fftwf_complex*>(const_cast<SCplx*>(source));
-    fftwf_execute_dft_c2r(aligned(in) && aligned(target) ? plans->inverse : plans->inverseUnaligned,
-                          in, target);
-  }
+  // The plan may overwrite its input, and the caller's spectrum must stay as it
+  // was: it runs on a copy on the stack (16 KiB at the largest order).
+  alignas(64) SCplx copy[(1 << kMaxFftOrder) / 2 + 1];
+  for (int k = 0; k < bins; ++k) copy[k] = source[k];
+  auto* in = reinterpret_cast<fftwf_complex*>(copy);
+  fftwf_execute_dft_c2r(aligned(target) ? plans->inverse : plans->inverseUnaligned, in, target);
   // FFTW's inverse is unnormalised. 1/n is a power of two, so the scaling itself
   // adds no rounding (short of the subnormal range).
   const float scale = 1.0f / static_cast<float>(n);

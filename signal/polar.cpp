@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "signal/array_overlap.h"
 #include "signal/cpu_features.h"
 #include "signal/polar_kernels.h"
 #include "signal/signal_library.h"
@@ -167,12 +168,6 @@ struct CosSin {
   for (int i = 0; i < n; ++i) magnitudes[i] = magnitudeOf(source[i].re, source[i].im);
 }
 
-bool overlaps(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) {
-  const auto first = reinterpret_cast<std::uintptr_t>(a);
-  const auto second = reinterpret_cast<std::uintptr_t>(b);
-  return first < second + bBytes && second < first + aBytes;
-}
-
 }  // namespace
 
 namespace signal_polar {
@@ -204,9 +199,9 @@ void nspcbCartToPolar(const SCplx* source, float* magnitudes, float* phases, int
   if (source == nullptr || magnitudes == nullptr || phases == nullptr || n <= 0) return;
   const std::size_t complexBytes = sizeof(SCplx) * static_cast<std::size_t>(n);
   const std::size_t realBytes = sizeof(float) * static_cast<std::size_t>(n);
-  if (overlaps(source, complexBytes, magnitudes, realBytes) ||
-      overlaps(source, complexBytes, phases, realBytes) ||
-      overlaps(magnitudes, realBytes, phases, realBytes)) {
+  if (arraysOverlap(source, complexBytes, magnitudes, realBytes) ||
+      arraysOverlap(source, complexBytes, phases, realBytes) ||
+      arraysOverlap(magnitudes, realBytes, phases, realBytes)) {
     for (int i = 0; i < n; ++i) {
       const float re = source[i].re;
       const float im = source[i].im;
@@ -228,8 +223,8 @@ void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* targe
   if (magnitudes == nullptr || phases == nullptr || target == nullptr || n <= 0) return;
   const std::size_t complexBytes = sizeof(SCplx) * static_cast<std::size_t>(n);
   const std::size_t realBytes = sizeof(float) * static_cast<std::size_t>(n);
-  if (overlaps(target, complexBytes, magnitudes, realBytes) ||
-      overlaps(target, complexBytes, phases, realBytes)) {
+  if (arraysOverlap(target, complexBytes, magnitudes, realBytes) ||
+      arraysOverlap(target, complexBytes, phases, realBytes)) {
     for (int i = 0; i < n; ++i) {
       const float m = magnitudes[i];
       const float p = phases[i];
@@ -255,7 +250,7 @@ void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* targe
 
 void nspcbMag(const SCplx* source, float* magnitudes, int n) {
   if (source == nullptr || magnitudes == nullptr || n <= 0) return;
-  if (overlaps(source, sizeof(SCplx) * static_cast<std::size_t>(n), magnitudes,
+  if (arraysOverlap(source, sizeof(SCplx) * static_cast<std::size_t>(n), magnitudes,
                sizeof(float) * static_cast<std::size_t>(n))) {
     for (int i = 0; i < n; ++i) magnitudes[i] = magnitudeOf(source[i].re, source[i].im);
     return;

@@ -18,7 +18,7 @@
 // - n <= 0 or a null pointer: the call does nothing; nspsMean and nspsMax answer 0.
 // - nspsMax skips NaN entries and answers NaN only when every entry is NaN.
 // - nspsMean sums in double: the correctly rounded mean in all but contrived cases.
-// - Fourier transforms: an order outside 1..16 or a null target writes nothing; an
+// - Fourier transforms: an order outside 1..12 or a null target writes nothing; an
 //   order never prepared, a null source, the wrong flag, or source and target
 //   sharing memory fill the target with zeros. Unaligned arrays are fine.
 // - Polar conversions: arrays that overlap are converted element by element in

@@ -24,7 +24,7 @@ constexpr double kUnitRoundoff = 0x1p-24;
 // FFTW's unaligned plans.
 constexpr std::pair<std::size_t, std::size_t> kOffsets[] = {{0, 0}, {1, 0}, {0, 1}};
 // No test in this program prepares this order, so it stays unprepared.
-constexpr int kUnpreparedOrder = 15;
+constexpr int kUnpreparedOrder = 11;
 
 double norm(const std::vector<float>& values) {
   double sum = 0.0;
@@ -248,7 +248,7 @@ TEST(Fourier, OrderOutOfRangeIsRefusedAndWritesNothing) {
 
 // Effects are constructed on several host threads at once.
 TEST(Fourier, PreparingFromManyThreadsAtOnceGivesOneWorkingPlan) {
-  const int order = 13;
+  const int order = 9;
   const int n = 1 << order;
   const std::vector<float> frame = randomSamples(static_cast<std::size_t>(n), 9);
   std::vector<std::thread> threads;

@@ -14,3 +14,13 @@ foreach(area fourier polar wavelet)
   target_compile_definitions(signal_${area}_test PRIVATE
     TOVRASK_ORACLE_PYTHON="${TOVRASK_ORACLE_PYTHON}")
 endforeach()
+
+# The heap counter replaces the C allocator, which the sanitizers replace as well:
+# built only without them, and labelled so sanitizer runs leave it out.
+if(NOT TOVRASK_SANITIZE)
+  add_executable(signal_heap_use_test ${TOVRASK_SIGNAL_TEST_DIR}/heap_use_test.cpp)
+  target_link_libraries(signal_heap_use_test PRIVATE tovrask_signal GTest::gtest_main)
+  # The replaced entry points must be seen by FFTW's shared library too.
+  set_target_properties(signal_heap_use_test PROPERTIES ENABLE_EXPORTS ON)
+  gtest_discover_tests(signal_heap_use_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS no-sanitize)
+endif()

@@ -1,0 +1,150 @@
+// Every call the engine makes per frame takes nothing from the heap once the
+// Fourier plans are prepared and the wavelet workspace attached; FFTW included
+// (its input-keeping inverse plans would allocate on every run).
+//
+// The C allocator's entry points are replaced by counting ones that pass through
+// to the C library; sanitizers bring allocators of their own, so this test is
+// built only without them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "signal/signal_library.h"
+#include "tests/signal/signal_test_support.h"
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+void count() {
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+long allocationsDuring(const std::function<void()>& work) {
+  gAllocations = 0;
+  gCounting = true;
+  work();
+  gCounting = false;
+  return gAllocations.load();
+}
+
+}  // namespace
+
+#define VISIBLE __attribute__((visibility("default")))
+extern "C" {
+VISIBLE void* malloc(std::size_t size) {
+  count();
+  return __libc_malloc(size);
+}
+VISIBLE void* calloc(std::size_t n, std::size_t size) {
+  count();
+  return __libc_calloc(n, size);
+}
+VISIBLE void* realloc(void* pointer, std::size_t size) {
+  count();
+  return __libc_realloc(pointer, size);
+}
+VISIBLE void free(void* pointer) { __libc_free(pointer); }
+VISIBLE void* memalign(std::size_t alignment, std::size_t size) {
+  count();
+  return __libc_memalign(alignment, size);
+}
+VISIBLE void* aligned_alloc(std::size_t alignment, std::size_t size) {
+  count();
+  return __libc_memalign(alignment, size);
+}
+VISIBLE int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
+  count();
+  void* p = __libc_memalign(alignment, size);
+  if (p == nullptr) return ENOMEM;
+  *result = p;
+  return 0;
+}
+}
+
+namespace {
+
+struct FrameCalls {
+  const char* name;
+  std::function<void(int order, TestBuffer& a, TestBuffer& b, TestBuffer& c)> run;
+};
+
+TEST(SignalHeapUse, TheCounterSeesAnAllocation) {
+  EXPECT_EQ(allocationsDuring([] { free(malloc(16)); }), 1);
+}
+
+TEST(SignalHeapUse, NoCallOfAFrameAllocates) {
+  const std::vector<FrameCalls> calls = {
+      {"forward", [](int order, TestBuffer& a, TestBuffer& b, TestBuffer&) {
+         nspsRealFftNip(a.data(), b.complex(), order, NSP_Forw);
+       }},
+      {"inverse", [](int order, TestBuffer& a, TestBuffer& b, TestBuffer&) {
+         nspsCcsFftNip(b.complex(), a.data(), order, NSP_Inv);
+       }},
+      {"polar", [](int order, TestBuffer& a, TestBuffer& b, TestBuffer& c) {
+         const int bins = (1 << order) / 2 + 1;
+         nspcbCartToPolar(b.complex(), a.data(), c.data(), bins);
+         nspcbMag(b.complex(), c.data(), bins);
+         nspcbPolarToCart(a.data(), c.data(), b.complex(), bins);
+       }},
+      {"vector", [](int order, TestBuffer& a, TestBuffer& b, TestBuffer&) {
+         const int n = 1 << order;
+         nspsbMpy2(a.data(), b.data(), n);
+         nspsbAbs2(a.data(), b.data(), n);
+         nspsbAdd2(a.data(), b.data(), n);
+         nspsbCopy(a.data(), b.data(), n);
+         (void)nspsMean(b.data(), n);
+         (void)nspsMax(b.data(), n);
+         nspsWinHann(b.data(), n);
+       }},
+  };
+  for (int order : {10, 12}) {
+    ASSERT_TRUE(nspsFftPrepare(order));
+    const std::size_t n = std::size_t{1} << order;
+    for (std::size_t offset : {0u, 1u}) {  // aligned and unaligned FFTW plans
+      TestBuffer a(n + 2, offset), b(n + 2, offset), c(n + 2, offset);
+      const std::vector<float> noise = randomSamples(n + 2, 800);
+      for (std::size_t i = 0; i < n + 2; ++i) a[i] = b[i] = c[i] = noise[i];
+      for (const FrameCalls& call : calls) {
+        EXPECT_EQ(allocationsDuring([&] { call.run(order, a, b, c); }), 0)
+            << call.name << " order " << order << " offset " << offset;
+      }
+    }
+  }
+}
+
+TEST(SignalHeapUse, WaveletFramesDoNotAllocate) {
+  const int order = 12;
+  const std::size_t n = std::size_t{1} << order;
+  std::vector<float> workspace(n), frame = randomSamples(n, 801), coefficients(n), back(n);
+  NSPWtState state{};
+  nspsWtAttachWorkspace(&state, workspace.data(), static_cast<int>(n));
+  const int families[][3] = {{NSP_Haar, 0, 0}, {NSP_Daublet, 10, 0}, {NSP_Symmlet, 7, 0},
+                             {NSP_Coiflet, 5, 0}, {NSP_Vaidyanathan, 0, 0},
+                             {NSP_BSpline, 3, 9}, {NSP_BSplineDual, 2, 8}};
+  for (const auto& f : families) {
+    const long used = allocationsDuring([&] {
+      nspsWtInit(f[1], f[2], order, order, &state, f[0]);
+      nspsWtDecompose(&state, frame.data(), coefficients.data());
+      nspsWtReconstruct(&state, coefficients.data(), back.data());
+      nspWtFree(&state);
+    });
+    EXPECT_EQ(used, 0) << "family " << f[0];
+  }
+}
+
+}  // namespace
