@@ -91,8 +91,18 @@ local function run()
     return "the plug-in could not be put on the track"
   end
 {settings}
-  -- The track reaches the stereo master bus unchanged.
+  -- The track reaches the stereo master bus unchanged. Ardour connects new
+  -- tracks from a thread of its own, which on a busy machine may not have run
+  -- when the session is saved: connect them here.
   track:panner_shell():set_bypassed(true)
+  local master = session:master_out():input()
+  for channel = 0, 1 do
+    local port = track:output():audio(channel)
+    local target = master:audio(channel):name()
+    if not port:connected_to(target) and port:connect(target) ~= 0 then
+      return "the track could not be connected to the master bus"
+    end
+  end
   session:save_state("", false, false, false, false, false)
   return nil
 end
@@ -123,6 +133,12 @@ local function check(session)
   if plugin:name() ~= {plugin} then return "the track holds " .. plugin:name() .. ", not " .. {plugin} end
   if plugin:get_info().type ~= ARDOUR.PluginType.LXVST then return "the plug-in is not a VST 2 plug-in" end
   if not processor:active() then return "the plug-in is switched off" end
+  local master = session:master_out():input()
+  for channel = 0, 1 do
+    if not route:output():audio(channel):connected_to(master:audio(channel):name()) then
+      return "the track does not reach the master bus"
+    end
+  end
   for index = 0, plugin:parameter_count() - 1 do
     local value = ARDOUR.LuaAPI.get_processor_param(processor, index, false)
     say(string.format("TOVRASK-PARAMETER %d %a", index, value))
@@ -270,12 +286,14 @@ class ArdourHost:
                      f"({attempt + 1} of {CRASH_RETRIES})")
         raise ArdourError(f"{what}: Ardour died by a signal {1 + CRASH_RETRIES} times:\n{output}")
 
-    def render(self, plugin_name, samples, settings=(), rate=SESSION_RATE, before_export=None):
+    def render(self, plugin_name, samples, settings=(), rate=SESSION_RATE, before_export=None,
+               expect_sound=False):
         """Runs `samples` (frames x 1 or 2) through the plug-in on a track.
 
         `settings` are (index, value) pairs, set in order. Answers the export
         (frames x 2, float32) and the parameter values the plug-in had.
-        `before_export` runs between making the session and exporting it."""
+        `before_export` runs between making the session and exporting it.
+        With `expect_sound`, an export of nothing but zeros is an error."""
         if rate != SESSION_RATE:
             raise ArdourError(f"Ardour's dummy engine runs at {SESSION_RATE} Hz, not {rate}")
         samples = np.asarray(samples, dtype=np.float32)
@@ -307,9 +325,11 @@ class ArdourHost:
             output_name=lua_text("render"), preset=lua_text(EXPORT_PRESET_ID), frames=frames),
             "the export", "TOVRASK-EXPORTED",
             before_attempt=lambda: shutil.rmtree(export_folder, ignore_errors=True))
+        rendered = read_float_wav(exported)
+        if expect_sound and np.any(samples) and not np.any(rendered):
+            raise ArdourError("the export is silent although the input is not")
         values = {int(m.group(1)): float.fromhex(m.group(2))
                   for m in re.finditer(r"TOVRASK-PARAMETER (\d+) (\S+)", output)}
-        rendered = read_float_wav(exported)
         if rendered.shape != (frames, 2):
             raise ArdourError(f"the export holds {rendered.shape} samples, not {(frames, 2)}")
         return rendered, [values[i] for i in sorted(values)]

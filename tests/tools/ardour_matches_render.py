@@ -145,7 +145,7 @@ class LatencyAndLoading(unittest.TestCase):
         library = os.path.join(ARGS.fixtures, "fixture_gain_delay.so")
         name = HOST.add_plugin(library)
         settings = [(0, 0.5), (3, 1.0)]  # Original 0.5, Polarity inverted
-        exported, _ = HOST.render(name, SIGNAL, settings)
+        exported, _ = HOST.render(name, SIGNAL, settings, expect_sound=True)
         rendered = tool_render(library, settings)
         np.testing.assert_array_equal(exported, rendered)
         np.testing.assert_array_equal(exported, -0.5 * SIGNAL)
@@ -167,7 +167,7 @@ class Tovrask(unittest.TestCase):
 
         # Frame-preserving settings: the same samples, and the input itself.
         keep = [(ORIGINAL, 1.0), (DETERMINISTIC, 0.0), (STOCHASTIC, 0.0), (OVERLAP, 0.0)]
-        exported, values = HOST.render(name, SIGNAL, keep)
+        exported, values = HOST.render(name, SIGNAL, keep, expect_sound=True)
         np.testing.assert_allclose(values, tool_values(library, keep), rtol=0, atol=1e-6)
         np.testing.assert_array_equal(exported, tool_render(library, keep))
         np.testing.assert_array_equal(exported, SIGNAL)
@@ -176,7 +176,7 @@ class Tovrask(unittest.TestCase):
             for part in ("deterministic", "stochastic"):
                 with self.subTest(frame=frame, method=method, overlap=overlap, part=part):
                     settings = full_settings(method, overlap, part)
-                    exported, values = HOST.render(name, SIGNAL, settings)
+                    exported, values = HOST.render(name, SIGNAL, settings, expect_sound=True)
                     np.testing.assert_allclose(values, tool_values(library, settings), rtol=0, atol=1e-6)
                     rendered = tool_render(library, settings)
                     dev = deviation(rendered, exported)
