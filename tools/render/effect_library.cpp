@@ -16,7 +16,9 @@ EffectLibrary::EffectLibrary(const std::string& path) : path_(path) {
 
   // A bare file name would make dlopen search the system's library folders.
   const std::string openPath = path.find('/') == std::string::npos ? "./" + path : path;
-  handle_ = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped after dlclose, as hosts keep plug-ins: some do not survive
+  // being unloaded, and what their static data holds stays reachable.
+  handle_ = dlopen(openPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle_ == nullptr) {
     const char* why = dlerror();
     throw RenderError("plug-in '" + path + "' cannot be loaded: " +
