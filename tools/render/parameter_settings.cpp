@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "tools/render/render_error.h"
@@ -106,31 +107,26 @@ int32_t findParameter(const HostedEffect& effect, const std::string& key) {
 float findValueForText(HostedEffect& effect, int32_t index, const std::string& text) {
   const std::string wanted = trimText(text);
   const std::vector<float> saved = allValues(effect);
-  bool disturbed = false;
-  bool found = false;
-  float exact = 0.0f;
-  float caseless = -1.0f;
+  std::optional<float> exact;
+  std::optional<float> caseless;
   std::vector<std::string> shown;  // in the order first seen, for the error
   std::set<std::string> seen;
-  for (int step = 0; step <= kGridSteps && !found; ++step) {
+  for (int step = 0; step <= kGridSteps && !exact; ++step) {
     const float candidate = static_cast<float>(static_cast<double>(step) / kGridSteps);
     effect.setParameter(index, candidate);
-    disturbed = true;
     const std::string showing = trimText(effect.parameterText(index));
-    if (showing == wanted) {
+    if (showing == wanted)
       exact = candidate;
-      found = true;
-    } else if (caseless < 0.0f && equalIgnoringCase(showing, wanted)) {
+    else if (!caseless && equalIgnoringCase(showing, wanted))
       caseless = candidate;
-    }
     if (seen.insert(showing).second) shown.push_back(showing);
     // A stepped parameter may re-apply others; the next candidate must see
     // them as they were.
-    if (!found && othersChanged(effect, saved, index)) restoreValues(effect, saved);
+    if (!exact && othersChanged(effect, saved, index)) restoreValues(effect, saved);
   }
-  if (disturbed) restoreValues(effect, saved);
-  if (found) return exact;
-  if (caseless >= 0.0f) return caseless;
+  restoreValues(effect, saved);
+  if (exact) return *exact;
+  if (caseless) return *caseless;
 
   std::string list;
   const size_t limit = 12;
