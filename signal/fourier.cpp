@@ -3,7 +3,7 @@
 // Plans are made only in nspsFftPrepare, which effect constructors call; the
 // planner is not thread-safe, so planning is serialised by a mutex. The finished
 // plans of each order are published once through an atomic pointer and never
-// change or go away afterwards, so the transforms read them without a lock.
+// change while the library is loaded, so the transforms read them without a lock.
 //
 // Each order has two plan pairs: one for arrays at FFTW's SIMD alignment (the
 // engine's buffers always are) and one made with FFTW_UNALIGNED for anything else.
@@ -46,6 +46,24 @@ constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 std::atomic<const PlanSet*> gPlans[kMaxFftOrder + 1];
 std::mutex gPlannerMutex;
+
+void destroyPlans(const PlanSet* set) {
+  for (fftwf_plan plan : {set->forward, set->forwardUnaligned, set->inverse, set->inverseUnaligned})
+    fftwf_destroy_plan(plan);
+  delete set;
+}
+
+// A host unloads the library only after it has closed every effect in it, and a
+// process ends after its effects: then nothing can be running a plan, and the
+// plans go with the library instead of staying behind in a host that may load
+// and unload it many times while scanning.
+struct PlansReleasedOnUnload {
+  ~PlansReleasedOnUnload() {
+    std::lock_guard<std::mutex> lock(gPlannerMutex);
+    for (auto& slot : gPlans)
+      if (const PlanSet* set = slot.exchange(nullptr, std::memory_order_acq_rel)) destroyPlans(set);
+  }
+} gPlansReleasedOnUnload;
 
 bool orderInRange(int order) { return order >= kMinFftOrder && order <= kMaxFftOrder; }
 
@@ -98,8 +116,8 @@ const PlanSet* makePlans(int order) {
     }
     return nullptr;
   }
-  // Published plans live as long as the process: an effect on another thread may
-  // be running them at any moment, so there is no safe point to destroy them.
+  // Published plans stay until the library is unloaded: an effect on another
+  // thread may be running them at any moment while the library is in use.
   return new PlanSet(set);
 }
 
