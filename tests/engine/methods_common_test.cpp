@@ -21,6 +21,10 @@ struct WindowCase {
   int32_t mode;
 };
 
+void PrintTo(const WindowCase& c, std::ostream* out) {
+  *out << methodName(c.method) << " window mode " << c.mode;
+}
+
 std::string windowCaseName(const testing::TestParamInfo<WindowCase>& info) {
   return std::string(methodName(info.param.method)) + "Mode" + std::to_string(info.param.mode);
 }

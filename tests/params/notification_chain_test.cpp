@@ -38,6 +38,8 @@ struct ChainCase {
   Notifications expected;
 };
 
+void PrintTo(const ChainCase& chain, std::ostream* out) { *out << chain.name; }
+
 class NotificationChains : public ::testing::TestWithParam<ChainCase> {};
 
 TEST_P(NotificationChains, HostHearsEachReappliedParameterAfterItsOwnChain) {
