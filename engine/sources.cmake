@@ -5,5 +5,5 @@ set(TOVRASK_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fourier_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wavelet_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/combined_method.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/spectrum_dump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostic_dump.cpp
 )
