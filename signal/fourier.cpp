@@ -126,6 +126,11 @@ const PlanSet* makePlans(int order) {
 bool nspsFftPrepare(int order) {
   if (!orderInRange(order)) return false;
   if (preparedPlans(order) != nullptr) return true;
+  // Our mutex keeps our own effects apart; other plug-ins in the same host may
+  // plan with the same FFTW at the same time, and FFTW's own lock keeps us
+  // apart from them.
+  static const bool plannerShared = (fftwf_make_planner_thread_safe(), true);
+  (void)plannerShared;
   std::lock_guard<std::mutex> lock(gPlannerMutex);
   if (gPlans[order].load(std::memory_order_relaxed) != nullptr) return true;
   const PlanSet* plans = makePlans(order);
