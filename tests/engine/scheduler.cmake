@@ -8,7 +8,8 @@ tovrask_add_variant_test(dump_test ${CMAKE_CURRENT_LIST_DIR}/dump_test.cpp)
 # built only without them, and labelled so sanitizer runs leave it out.
 if(NOT TOVRASK_SANITIZE)
   foreach(frame ${TOVRASK_VARIANTS})
-    add_executable(allocation_test_${frame} ${CMAKE_CURRENT_LIST_DIR}/allocation_test.cpp)
+    add_executable(allocation_test_${frame} ${CMAKE_CURRENT_LIST_DIR}/allocation_test.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/heap_counter.cpp)
     target_link_libraries(allocation_test_${frame} PRIVATE tovrask_core_${frame}
                           tovrask_test_support GTest::gtest_main)
     # Every replaced entry point must be visible to the shared libraries too.

@@ -2,9 +2,8 @@
 // Fourier plans are prepared and the wavelet workspace attached; FFTW included
 // (its input-keeping inverse plans would allocate on every run).
 //
-// The C allocator's entry points are replaced by counting ones that pass through
-// to the C library; sanitizers bring allocators of their own, so this test is
-// built only without them.
+// The counting allocator (tests/support/heap_counter.cpp) replaces the global
+// allocation functions; sanitizers bring their own, so this test is built without them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,65 +15,13 @@
 
 #include "signal/signal_library.h"
 #include "tests/signal/signal_test_support.h"
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* pointer);
-}
+#include "tests/support/heap_counter.h"
 
 namespace {
 
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void count() {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-long allocationsDuring(const std::function<void()>& work) {
-  gAllocations = 0;
-  gCounting = true;
-  work();
-  gCounting = false;
-  return gAllocations.load();
-}
+long allocationsDuring(const std::function<void()>& work) { return heapUseOf(work).allocations; }
 
 }  // namespace
-
-#define VISIBLE __attribute__((visibility("default")))
-extern "C" {
-VISIBLE void* malloc(std::size_t size) {
-  count();
-  return __libc_malloc(size);
-}
-VISIBLE void* calloc(std::size_t n, std::size_t size) {
-  count();
-  return __libc_calloc(n, size);
-}
-VISIBLE void* realloc(void* pointer, std::size_t size) {
-  count();
-  return __libc_realloc(pointer, size);
-}
-VISIBLE void free(void* pointer) { __libc_free(pointer); }
-VISIBLE void* memalign(std::size_t alignment, std::size_t size) {
-  count();
-  return __libc_memalign(alignment, size);
-}
-VISIBLE void* aligned_alloc(std::size_t alignment, std::size_t size) {
-  count();
-  return __libc_memalign(alignment, size);
-}
-VISIBLE int posix_memalign(void** result, std::size_t alignment, std::size_t size) {
-  count();
-  void* p = __libc_memalign(alignment, size);
-  if (p == nullptr) return ENOMEM;
-  *result = p;
-  return 0;
-}
-}
 
 namespace {
 
@@ -84,7 +31,12 @@ struct FrameCalls {
 };
 
 TEST(SignalHeapUse, TheCounterSeesAnAllocation) {
-  EXPECT_EQ(allocationsDuring([] { free(malloc(16)); }), 1);
+  EXPECT_EQ(allocationsDuring([] {
+              void* pointer = malloc(16);
+              keepAllocation(pointer);
+              free(pointer);
+            }),
+            1);
 }
 
 TEST(SignalHeapUse, NoCallOfAFrameAllocates) {

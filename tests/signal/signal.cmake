@@ -18,7 +18,8 @@ endforeach()
 # The heap counter replaces the C allocator, which the sanitizers replace as well:
 # built only without them, and labelled so sanitizer runs leave it out.
 if(NOT TOVRASK_SANITIZE)
-  add_executable(signal_heap_use_test ${TOVRASK_SIGNAL_TEST_DIR}/heap_use_test.cpp)
+  add_executable(signal_heap_use_test ${TOVRASK_SIGNAL_TEST_DIR}/heap_use_test.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/heap_counter.cpp)
   target_link_libraries(signal_heap_use_test PRIVATE tovrask_signal GTest::gtest_main)
   # The replaced entry points must be seen by FFTW's shared library too.
   set_target_properties(signal_heap_use_test PROPERTIES ENABLE_EXPORTS ON)
