@@ -41,14 +41,7 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
   const float d = deterministicThreshold;
   const float s = stochasticThreshold;
   if (levelSense > 0.5f) {
-    nspsbAbs2(frame, absBuffer, n);
-    const float mean = nspsMean(absBuffer, n);
-    const float meanD = mean * d;
-    const float e = meanD * kLevelScale;
-    // e / d is the mean scaled by twenty; with d = 0 that quotient is 0 / 0, so
-    // the S threshold takes its value for any other d instead.
-    const float level = d == 0.0f ? mean * kLevelScale : e / d;
-    const float scaled = level * kLevelSThreshold;
+    const float scaled = senseFrameLevel(frame, d, kLevelScale).perThreshold * kLevelSThreshold;
     effectiveSThreshold = scaled * s;
   } else {
     effectiveSThreshold = s * kFixedSThreshold;

@@ -74,6 +74,14 @@ class DecomposeEffect final : public EffectBaseEx {
   // The Hann window's main lobe, normalised to 1 at its centre; distance in bins.
   float hannLobe(float distance) const;
 
+  // A frame's level for thresholds that follow it: e = mean |frame| x d x scale,
+  // and e / d, the level the S threshold is scaled by.
+  struct FrameLevel {
+    float e;
+    float perThreshold;
+  };
+  FrameLevel senseFrameLevel(const float* frame, float d, float scale);
+
   SCplx* spectrum() { return reinterpret_cast<SCplx*>(spectrumBuffer.data()); }
   SCplx* derivativeSpectrum() { return reinterpret_cast<SCplx*>(derivativeSpectrumBuffer.data()); }
 

@@ -19,15 +19,9 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   const float d = deterministicThreshold;
   const float s = stochasticThreshold;
   if (levelSense > 0.5f) {
-    nspsbAbs2(frame, absBuffer, n);
-    const float mean = nspsMean(absBuffer, n);
-    const float meanD = mean * d;
-    const float e = meanD * kFourierScale;
-    effectiveDThreshold = e;
-    // e / d is the mean scaled by twenty; with d = 0 that quotient is 0 / 0, so
-    // the S threshold takes its value for any other d instead.
-    const float level = d == 0.0f ? mean * kFourierScale : e / d;
-    const float levelS = level * s;
+    const FrameLevel level = senseFrameLevel(frame, d, kFourierScale);
+    effectiveDThreshold = level.e;
+    const float levelS = level.perThreshold * s;
     effectiveSThreshold = levelS * kFourierScale;
   } else {
     effectiveDThreshold = d * kFourierScale;

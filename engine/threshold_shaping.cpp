@@ -5,6 +5,16 @@
 // build forbids contraction into fused multiply-adds, which would round once.
 #include "engine/decompose_effect.h"
 
+DecomposeEffect::FrameLevel DecomposeEffect::senseFrameLevel(const float* frame, float d,
+                                                             float scale) {
+  nspsbAbs2(frame, absBuffer, FrameSize);
+  const float mean = nspsMean(absBuffer, FrameSize);
+  const float e = (mean * d) * scale;
+  // e / d is the mean times the scale; with d = 0 that quotient is 0 / 0, so the
+  // S threshold takes the value it has for any other d instead.
+  return {e, d == 0.0f ? mean * scale : e / d};
+}
+
 #include <cmath>
 
 // A value lying T - |c| below the threshold ends up s times as far below it,

@@ -26,14 +26,9 @@ void DecomposeEffect::decomposeWavelet(float* frame) {
   const float d = deterministicThreshold;
   const float s = stochasticThreshold;
   if (levelSense > 0.5f) {
-    nspsbAbs2(frame, absBuffer, n);
-    const float mean = nspsMean(absBuffer, n);
-    const float e = mean * d;
-    effectiveDThreshold = e;
-    // e / d is the mean itself; with d = 0 that quotient is 0 / 0, so the S
-    // threshold takes its value for any other d instead.
-    const float level = d == 0.0f ? mean : e / d;
-    effectiveSThreshold = level * s;
+    const FrameLevel level = senseFrameLevel(frame, d, 1.0f);
+    effectiveDThreshold = level.e;
+    effectiveSThreshold = level.perThreshold * s;
   } else {
     effectiveDThreshold = d;
     effectiveSThreshold = s;
