@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "engine/peak_model_kernels.h"
+
 namespace {
 
 // The combined method's S threshold is a two-hundredth of the Fourier-scaled
@@ -17,8 +19,6 @@ namespace {
 constexpr float kLevelScale = 20.0f;
 constexpr float kLevelSThreshold = 0.005f;
 constexpr float kFixedSThreshold = 0.1f;
-// Twice the fixed rate: the derivative's scale and the sine's factor two.
-constexpr float kTwiceFixedRate = 88200.0f;
 // Stands in for a silent bin's magnitude, so the estimate never divides by zero.
 constexpr float kSilentMagnitude = 1e-12f;
 
@@ -92,6 +92,18 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
 void DecomposeEffect::pickPeaks(float* X, const float* DX, float* A, float* F) {
   const int32_t bins = BinCount;
   if (bins - 2 <= 2) return;
+  // A zero magnitude is replaced while peaks are picked, which later candidates
+  // may see; only then must the bins be taken strictly one after another.
+  bool anyZero = false;
+  for (int32_t j = 0; j < bins; ++j) anyZero |= X[j] == 0.0f;
+  if (anyZero)
+    pickPeaksInOrder(X, DX, A, F);
+  else
+    pickPeaksBatched(X, DX, A, F);
+}
+
+void DecomposeEffect::pickPeaksInOrder(float* X, const float* DX, float* A, float* F) {
+  const int32_t bins = BinCount;
   // Bins 0, 1 and the last two never qualify: a peak needs two bins each side.
   for (int32_t k = 2; k < bins - 2; ++k) {
     const float peak = X[k];
@@ -122,14 +134,59 @@ void DecomposeEffect::pickPeaks(float* X, const float* DX, float* A, float* F) {
   }
 }
 
+// The same peaks, lobes and estimates as in bin order: with no zero magnitude an
+// estimate depends on its own bin alone, so every bin's estimate is taken at
+// once, the peaks are listed, and their lobes evaluated together; only the final
+// assignments keep the bin order that decides overlapping neighbourhoods.
+void DecomposeEffect::pickPeaksBatched(const float* X, const float* DX, float* A, float* F) {
+  const int32_t bins = BinCount;
+  const float threshold = deterministicThreshold;
+  float* estimate = frequencyEstimateBuffer;
+  peak_kernels::estimateFrequencies(X, DX, estimate, bins, rateOverPi);
+
+  std::uint8_t* flags = peakFlags.get();
+  peak_kernels::markPeaks(X, estimate, flags, bins, binWidth, halfBinWidth);
+  int32_t* peaks = peakBins.get();
+  int32_t count = 0;
+  for (int32_t k = 2; k < bins - 2; ++k) {
+    peaks[count] = k;
+    count += flags[k];
+  }
+
+  float* distance = lobeDistanceBuffer;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t k = peaks[i];
+    for (int32_t j = k - 2; j <= k + 2; ++j) F[j] = estimate[j];
+    const float f = estimate[k];
+    const float position = f * binsPerHertz;
+    const float fraction = position - std::trunc(position);
+    distance[5 * i] = fraction > 0.5f ? 1.0f - fraction : fraction;
+    const double exact = static_cast<double>(f) * static_cast<double>(binsPerHertz);
+    distance[5 * i + 1] = static_cast<float>(std::fabs(exact - static_cast<double>(k - 1)));
+    distance[5 * i + 2] = static_cast<float>(std::fabs(exact - static_cast<double>(k + 1)));
+    distance[5 * i + 3] = static_cast<float>(std::fabs(exact - static_cast<double>(k - 2)));
+    distance[5 * i + 4] = static_cast<float>(std::fabs(exact - static_cast<double>(k + 2)));
+  }
+  float* lobe = lobeValueBuffer;
+  peak_kernels::hannLobes(distance, lobe, 5 * count, pi, twoPi);
+
+  auto cut = [threshold](float r) { return r < threshold ? 0.0f : r; };
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t k = peaks[i];
+    const float* l = lobe + 5 * i;
+    const float amplitude = cut(X[k] / l[0]);
+    A[k] = amplitude;
+    A[k - 1] = cut(std::fabs(l[1] * amplitude));
+    A[k + 1] = cut(std::fabs(l[2] * amplitude));
+    A[k - 2] = cut(std::fabs(l[3] * amplitude));
+    A[k + 2] = cut(std::fabs(l[4] * amplitude));
+  }
+}
+
 float DecomposeEffect::estimateFrequency(float* X, const float* DX, int32_t k) {
   // The stand-in stays in the spectrum and so in the residual.
   if (X[k] == 0.0f) X[k] = kSilentMagnitude;
-  const float ratio = DX[k] / X[k];
-  const float r = ratio / kTwiceFixedRate;
-  // A ratio above 1 has no arcsine: the NaN marks an estimate that cannot be a sinusoid.
-  const float y = static_cast<float>(std::asin(static_cast<double>(r)));
-  return y * rateOverPi;
+  return peak_kernels::frequencyEstimate(X[k], DX[k], rateOverPi);
 }
 
 float DecomposeEffect::peakAmplitude(float f, const float* X, int32_t k) {
@@ -156,18 +213,5 @@ float DecomposeEffect::lobeAmplitude(float f, float a, int32_t j) {
 }
 
 float DecomposeEffect::hannLobe(float distance) const {
-  if (distance == 0.0f) return 1.0f;
-  const float squared = distance * distance;
-  const float edge = 1.0f - squared;
-  // One bin from the centre the lobe's formula reads 0 / 0; its limit there is 1/2.
-  if (edge == 0.0f) return 0.5f;
-  // Far out the square overflows and the lobe's value is zero; the sine of an
-  // infinite angle would otherwise make it NaN.
-  if (std::isinf(squared)) return 0.0f;
-  const float angle = pi * distance;
-  const float sine = static_cast<float>(std::sin(static_cast<double>(angle)));
-  const float twoPiDistance = twoPi * distance;
-  const float denominator = twoPiDistance * edge;
-  const float bracket = sine / denominator;
-  return 2.0f * bracket;
+  return peak_kernels::hannLobe(distance, pi, twoPi);
 }

@@ -57,6 +57,13 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
   for (AlignedBuffer* samples : {&windowBuffer, &coefficientBuffer, &stochasticCoefficientBuffer,
                                  &deterministicBuffer, &stochasticBuffer, &waveletWorkspace})
     samples->allocate(FrameSize);
+  // Peaks stand at least three bins apart, so a third of the bins bounds their number.
+  const int32_t maxPeaks = BinCount / 3 + 1;
+  frequencyEstimateBuffer.allocate(BinCount);
+  lobeDistanceBuffer.allocate(5 * maxPeaks);
+  lobeValueBuffer.allocate(5 * maxPeaks);
+  peakFlags = std::make_unique<std::uint8_t[]>(BinCount);
+  peakBins = std::make_unique<int32_t[]>(maxPeaks);
 
   // A host may process before it switches the effect on, and a dump may come
   // before the first frame: both must meet silence, not leftover memory.
@@ -66,7 +73,8 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
                               &derivativeMagnitudeBuffer, &modelMagnitudeBuffer,
                               &peakFrequencyBuffer, &coefficientBuffer,
                               &stochasticCoefficientBuffer, &deterministicBuffer,
-                              &stochasticBuffer, &waveletWorkspace})
+                              &stochasticBuffer, &waveletWorkspace, &frequencyEstimateBuffer,
+                              &lobeDistanceBuffer, &lobeValueBuffer})
     nspsbZero(*work, static_cast<int>(work->size()));
   // The window is built once here, so it holds the Hann window whenever this
   // object's overlap factor asks for it.

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "engine/aligned_buffer.h"
 #include "engine/frame_constants.h"
@@ -71,6 +73,12 @@ class DecomposeEffect final : public EffectBaseEx {
   virtual float shrinkCoefficient(float c, float threshold);
   virtual float expandCoefficient(float c, float threshold, float limit);
 
+  // The peak picker's two ways to the same result: in bin order, one estimate at
+  // a time, as the model is defined; and in batches, valid when no magnitude is
+  // zero (nothing then changes the spectrum while peaks are picked).
+  void pickPeaksInOrder(float* X, const float* DX, float* A, float* F);
+  void pickPeaksBatched(const float* X, const float* DX, float* A, float* F);
+
   // The Hann window's main lobe, normalised to 1 at its centre; distance in bins.
   float hannLobe(float distance) const;
 
@@ -124,6 +132,14 @@ class DecomposeEffect final : public EffectBaseEx {
   AlignedBuffer spectrumBuffer;            // BinCount complex values
   AlignedBuffer derivativeSpectrumBuffer;  // BinCount complex values
   AlignedBuffer waveletWorkspace;          // scratch of the wavelet transforms
+
+  // The peak picker's work arrays: a frequency estimate and a peak flag per bin,
+  // the bins of the accepted peaks, and five lobe distances and lobe values per peak.
+  AlignedBuffer frequencyEstimateBuffer;
+  AlignedBuffer lobeDistanceBuffer;
+  AlignedBuffer lobeValueBuffer;
+  std::unique_ptr<std::uint8_t[]> peakFlags;
+  std::unique_ptr<int32_t[]> peakBins;
 
   // Float constants of the engine, tied to the fixed rate whatever the host runs at.
   const float pi = 3.14159274f;
@@ -181,3 +197,19 @@ class DecomposeEffect final : public EffectBaseEx {
   // Where the diagnostic dump appends; fixed at build time.
   const char* spectrumDumpPath;
 };
+
+// The two coefficient rules run over every coefficient of a frame, so they are
+// defined here, where the methods' loops can inline and vectorise them.
+
+// Soft thresholding of a value the caller already knows to be at least T in size.
+inline float DecomposeEffect::shrinkCoefficient(float c, float threshold) {
+  return c > 0.0f ? c - threshold : c + threshold;
+}
+
+// The mirror of shrinking: values up to the limit move away from zero by T (a zero
+// moves up), larger ones and everything under a negative limit are removed.
+inline float DecomposeEffect::expandCoefficient(float c, float threshold, float limit) {
+  const float moved = c < 0.0f ? c - threshold : c + threshold;
+  const float kept = limit < std::fabs(c) ? 0.0f : moved;
+  return limit < 0.0f ? 0.0f : kept;
+}

@@ -44,16 +44,3 @@ float DecomposeEffect::shapeAboveThreshold(float c, float threshold) {
   const float r = scaled - threshold;
   return r >= 0.0f ? 0.0f : r;
 }
-
-// Soft thresholding of a value the caller already knows to be at least T in size.
-float DecomposeEffect::shrinkCoefficient(float c, float threshold) {
-  return c > 0.0f ? c - threshold : c + threshold;
-}
-
-// The mirror of shrinking: values up to the limit move away from zero by T (a zero
-// moves up), larger ones and everything under a negative limit are removed.
-float DecomposeEffect::expandCoefficient(float c, float threshold, float limit) {
-  if (limit < 0.0f) return 0.0f;
-  if (limit < std::fabs(c)) return 0.0f;
-  return c < 0.0f ? c - threshold : c + threshold;
-}

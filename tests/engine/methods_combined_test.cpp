@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/engine/methods_support.h"
 
@@ -264,6 +266,64 @@ TEST(PickPeaks, OverlappingPeaksAndAmplitudesBelowD) {
     }
     EXPECT_NEAR(s.f[k1], hz1, 1e-6 * hz1) << row.what;
     EXPECT_NEAR(s.f[k2], hz2, 1e-6 * hz2) << row.what << ": estimates are written even below D";
+  }
+}
+
+// The picker takes whole batches when no magnitude is zero and goes bin by bin
+// otherwise; both must write exactly what the bin-by-bin definition writes,
+// including where neighbourhoods overlap, estimates are NaN or magnitudes are tiny.
+TEST(PickPeaks, EveryPathWritesWhatBinOrderWrites) {
+  enum Pattern { kNoise, kPeaksThreeApart, kPoisoned, kRatiosPastOne, kTiny, kZerosAndTiny };
+  const struct {
+    const char* what;
+    Pattern pattern;
+    float d;
+  } rows[] = {{"noise", kNoise, 0.0f},
+              {"noise, amplitudes around D", kNoise, 40.0f},
+              {"peaks three bins apart", kPeaksThreeApart, 0.0f},
+              {"NaN and infinite bins", kPoisoned, 0.0f},
+              {"ratios past one", kRatiosPastOne, 0.0f},
+              {"tiny magnitudes", kTiny, 0.0f},
+              {"zeros among tiny magnitudes", kZerosAndTiny, 0.0f}};
+  for (const auto& row : rows) {
+    std::mt19937 random(21);
+    std::uniform_real_distribution<float> level(0.01f, 100.0f);
+    std::uniform_real_distribution<float> offset(-0.7f, 0.7f);
+    std::vector<float> x(kBins), dx(kBins);
+    for (int32_t k = 0; k < kBins; ++k) {
+      x[k] = row.pattern == kPeaksThreeApart ? (k % 3 == 0 ? 50.0f : 1.0f + 0.01f * (k % 3))
+                                             : level(random);
+      if (row.pattern == kTiny || row.pattern == kZerosAndTiny) x[k] *= 1e-14f;
+      if (row.pattern == kZerosAndTiny && k % 5 == 1) x[k] = 0.0f;
+      const double hz = (k + offset(random)) * kBinWidth;
+      dx[k] = derivativeMagnitude(x[k], hz);
+      if (row.pattern == kRatiosPastOne && k % 2 == 0) dx[k] = x[k] * 1e6f;
+    }
+    if (row.pattern == kPoisoned) {
+      for (int32_t k = 7; k < kBins; k += 37) x[k] = std::numeric_limits<float>::quiet_NaN();
+      for (int32_t k = 11; k < kBins; k += 41) dx[k] = std::numeric_limits<float>::infinity();
+      for (int32_t k = 13; k < kBins; k += 43) x[k] = std::numeric_limits<float>::infinity();
+    }
+
+    EffectUnderTest effect;
+    effect->deterministicThreshold = row.d;
+    Spectra inOrder, picked;
+    inOrder.x = picked.x = x;
+    inOrder.dx = picked.dx = dx;
+    effect->pickPeaksInOrder(inOrder.x.data(), inOrder.dx.data(), inOrder.a.data(),
+                             inOrder.f.data());
+    picked.pick(*effect);
+    int32_t peaks = 0;
+    for (int32_t k = 0; k < kBins; ++k) {
+      ASSERT_EQ(std::memcmp(&picked.a[k], &inOrder.a[k], sizeof(float)), 0)
+          << row.what << " A bin " << k << ": " << picked.a[k] << " vs " << inOrder.a[k];
+      ASSERT_EQ(std::memcmp(&picked.f[k], &inOrder.f[k], sizeof(float)), 0)
+          << row.what << " F bin " << k << ": " << picked.f[k] << " vs " << inOrder.f[k];
+      ASSERT_EQ(std::memcmp(&picked.x[k], &inOrder.x[k], sizeof(float)), 0)
+          << row.what << " X bin " << k;
+      peaks += inOrder.a[k] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(peaks, 0) << row.what << ": the case picks peaks at all";
   }
 }
 

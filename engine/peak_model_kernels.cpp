@@ -1,0 +1,102 @@
+// Batch forms of the peak model's arithmetic (see peak_model_kernels.h). This file
+// is built with -fno-trapping-math and -fno-math-errno so that the compiler may
+// evaluate both arms of a select and use the vector square root; neither option
+// changes a computed value.
+#include "engine/peak_model_kernels.h"
+
+#include "signal/cpu_features.h"
+
+namespace {
+
+[[gnu::always_inline]] inline void estimateLoop(const float* __restrict x,
+                                                const float* __restrict dx,
+                                                float* __restrict estimates, int32_t n,
+                                                float rateOverPi) {
+  for (int32_t j = 0; j < n; ++j)
+    estimates[j] = peak_kernels::frequencyEstimate(x[j], dx[j], rateOverPi);
+}
+
+[[gnu::always_inline]] inline void markLoop(const float* __restrict x,
+                                            const float* __restrict estimates,
+                                            std::uint8_t* __restrict flags, int32_t n,
+                                            float binWidth, float halfBinWidth) {
+  for (int32_t k = 2; k < n - 2; ++k) {
+    const float peak = x[k];
+    const bool larger =
+        (peak > x[k - 1]) & (peak > x[k + 1]) & (peak > x[k + 2]) & (peak > x[k - 2]);
+    const float f = estimates[k];
+    const float centre = static_cast<float>(k) * binWidth;
+    const bool near = (centre - halfBinWidth < f) & (f < centre + halfBinWidth);
+    flags[k] = (larger & near) ? 1 : 0;
+  }
+}
+
+[[gnu::always_inline]] inline void lobeLoop(const float* __restrict distances,
+                                            float* __restrict lobes, int32_t n, float pi,
+                                            float twoPi) {
+  int32_t far = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const float angle = pi * distances[i];
+    const float sine = static_cast<float>(peak_math::sine(static_cast<double>(angle)));
+    lobes[i] = peak_kernels::lobeFromSine(distances[i], sine, twoPi);
+    far |= peak_kernels::reducibleAngle(angle) ? 0 : 1;
+  }
+  if (far == 0) return;
+  // Angles the vector sine does not reduce (and NaN) take the scalar path.
+  for (int32_t i = 0; i < n; ++i)
+    if (!peak_kernels::reducibleAngle(pi * distances[i]))
+      lobes[i] = peak_kernels::hannLobe(distances[i], pi, twoPi);
+}
+
+}  // namespace
+
+namespace peak_kernels {
+
+void estimateFrequenciesPortable(const float* x, const float* dx, float* e, int32_t n,
+                                 float rateOverPi) {
+  estimateLoop(x, dx, e, n, rateOverPi);
+}
+[[gnu::target("avx2")]] void estimateFrequenciesAvx2(const float* x, const float* dx, float* e,
+                                                     int32_t n, float rateOverPi) {
+  estimateLoop(x, dx, e, n, rateOverPi);
+}
+void markPeaksPortable(const float* x, const float* e, std::uint8_t* flags, int32_t n, float width,
+                       float half) {
+  markLoop(x, e, flags, n, width, half);
+}
+[[gnu::target("avx2")]] void markPeaksAvx2(const float* x, const float* e, std::uint8_t* flags,
+                                           int32_t n, float width, float half) {
+  markLoop(x, e, flags, n, width, half);
+}
+void hannLobesPortable(const float* d, float* l, int32_t n, float pi, float twoPi) {
+  lobeLoop(d, l, n, pi, twoPi);
+}
+[[gnu::target("avx2")]] void hannLobesAvx2(const float* d, float* l, int32_t n, float pi,
+                                           float twoPi) {
+  lobeLoop(d, l, n, pi, twoPi);
+}
+
+void estimateFrequencies(const float* x, const float* dx, float* estimates, int32_t n,
+                         float rateOverPi) {
+  if (signal_cpu::hasAvx2())
+    estimateFrequenciesAvx2(x, dx, estimates, n, rateOverPi);
+  else
+    estimateFrequenciesPortable(x, dx, estimates, n, rateOverPi);
+}
+
+void markPeaks(const float* x, const float* estimates, std::uint8_t* flags, int32_t n,
+               float binWidth, float halfBinWidth) {
+  if (signal_cpu::hasAvx2())
+    markPeaksAvx2(x, estimates, flags, n, binWidth, halfBinWidth);
+  else
+    markPeaksPortable(x, estimates, flags, n, binWidth, halfBinWidth);
+}
+
+void hannLobes(const float* distances, float* lobes, int32_t n, float pi, float twoPi) {
+  if (signal_cpu::hasAvx2())
+    hannLobesAvx2(distances, lobes, n, pi, twoPi);
+  else
+    hannLobesPortable(distances, lobes, n, pi, twoPi);
+}
+
+}  // namespace peak_kernels

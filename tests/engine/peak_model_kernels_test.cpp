@@ -1,0 +1,196 @@
+// The peak model's arcsine and sine against the C library, and the batch calls
+// (both instruction-set builds) against the one-value functions they vectorise.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/peak_math.h"
+#include "engine/peak_model_kernels.h"
+#include "signal/cpu_features.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kPi = 3.14159274f;
+constexpr float kTwoPi = 6.28318548f;
+constexpr float kRateOverPi = 14037.4658f;
+
+bool sameFloat(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) ||
+         (std::isnan(a) && std::isnan(b));
+}
+
+// Every stride-th float from lo to hi (bit patterns of non-negative floats are
+// ordered like their values), and the same values negated.
+template <typename Check>
+void sweepFloats(float lo, float hi, std::uint32_t stride, Check check) {
+  const std::uint32_t first = std::bit_cast<std::uint32_t>(lo);
+  const std::uint32_t last = std::bit_cast<std::uint32_t>(hi);
+  for (std::uint32_t b = first; b <= last; b += stride) {
+    const float x = std::bit_cast<float>(b);
+    check(x);
+    check(-x);
+  }
+  check(hi);
+  check(-hi);
+}
+
+// Rounded to float, the double-precision functions give the C library's result.
+// (Checked offline for every float in these ranges; here a dense sample.)
+TEST(PeakMath, ArcsineRoundsToTheCLibrarysFloat) {
+  int mismatches = 0;
+  sweepFloats(0.0f, 1.0f, 211, [&](float x) {
+    const float ours = static_cast<float>(peak_math::arcsine(x));
+    const float library = static_cast<float>(std::asin(static_cast<double>(x)));
+    if (!sameFloat(ours, library) && ++mismatches < 5)
+      ADD_FAILURE() << "asin(" << x << "): " << ours << " vs " << library;
+  });
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PeakMath, SineRoundsToTheCLibrarysFloat) {
+  int mismatches = 0;
+  sweepFloats(0.0f, static_cast<float>(peak_math::kSineLimit), 149, [&](float x) {
+    const float ours = static_cast<float>(peak_math::sine(x));
+    const float library = static_cast<float>(std::sin(static_cast<double>(x)));
+    if (!sameFloat(ours, library) && ++mismatches < 5)
+      ADD_FAILURE() << "sin(" << x << "): " << ours << " vs " << library;
+  });
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PeakMath, ArcsineEdges) {
+  const struct {
+    double x;
+    double expected;  // NaN: must be NaN
+  } rows[] = {
+      {0.0, 0.0},
+      {1.0, peak_math::kHalfPiHead},
+      {-1.0, -peak_math::kHalfPiHead},
+      {0.5, std::asin(0.5)},
+      {0.975, std::asin(0.975)},
+      {std::nextafter(1.0, 2.0), std::nan("")},
+      {2.0, std::nan("")},
+      {-2.0, std::nan("")},
+      {static_cast<double>(kInf), std::nan("")},
+      {static_cast<double>(kNaN), std::nan("")},
+  };
+  for (const auto& row : rows) {
+    const double y = peak_math::arcsine(row.x);
+    if (std::isnan(row.expected))
+      EXPECT_TRUE(std::isnan(y)) << row.x;
+    else
+      EXPECT_EQ(static_cast<float>(y), static_cast<float>(row.expected)) << row.x;
+  }
+  EXPECT_TRUE(std::signbit(peak_math::arcsine(-0.0))) << "the sign of a zero is kept";
+}
+
+// The two builds of every batch call, where the processor has both.
+struct Build {
+  const char* name;
+  void (*estimate)(const float*, const float*, float*, int32_t, float);
+  void (*mark)(const float*, const float*, std::uint8_t*, int32_t, float, float);
+  void (*lobes)(const float*, float*, int32_t, float, float);
+};
+
+std::vector<Build> builds() {
+  std::vector<Build> list = {{"portable", peak_kernels::estimateFrequenciesPortable,
+                              peak_kernels::markPeaksPortable, peak_kernels::hannLobesPortable},
+                             {"dispatched", peak_kernels::estimateFrequencies,
+                              peak_kernels::markPeaks, peak_kernels::hannLobes}};
+  if (signal_cpu::hasAvx2())
+    list.push_back({"avx2", peak_kernels::estimateFrequenciesAvx2, peak_kernels::markPeaksAvx2,
+                    peak_kernels::hannLobesAvx2});
+  return list;
+}
+
+TEST(PeakKernels, EstimatesMatchTheOneValueFunction) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> magnitude(1e-6f, 100.0f);
+  std::uniform_real_distribution<float> ratio(0.0f, 1.2f);  // past 1: no sinusoid
+  std::vector<float> x, dx;
+  for (int i = 0; i < 3001; ++i) {
+    x.push_back(magnitude(random));
+    dx.push_back(x.back() * ratio(random) * 88200.0f);
+  }
+  const float awkward[][2] = {{1.0f, 0.0f},  {1.0f, 88200.0f}, {1e-30f, 1.0f}, {kInf, 1.0f},
+                              {1.0f, kInf},  {kNaN, 1.0f},     {1.0f, kNaN},   {-1.0f, 100.0f},
+                              {1e-12f, 0.0f}, {3e38f, 3e38f}};
+  for (const auto& pair : awkward) {
+    x.push_back(pair[0]);
+    dx.push_back(pair[1]);
+  }
+  const auto n = static_cast<int32_t>(x.size());
+  for (const Build& build : builds()) {
+    std::vector<float> e(x.size(), -1.0f);
+    build.estimate(x.data(), dx.data(), e.data(), n, kRateOverPi);
+    for (int32_t j = 0; j < n; ++j)
+      ASSERT_TRUE(sameFloat(e[j], peak_kernels::frequencyEstimate(x[j], dx[j], kRateOverPi)))
+          << build.name << " x " << x[j] << " dx " << dx[j];
+  }
+}
+
+TEST(PeakKernels, LobesMatchTheOneValueFunction) {
+  std::mt19937 random(12);
+  std::uniform_real_distribution<float> near(-3.0f, 3.0f);
+  std::vector<float> d;
+  for (int i = 0; i < 2003; ++i) d.push_back(near(random));
+  // The centre, one bin out (0 / 0), far out (beyond the vector sine, and where
+  // the square overflows), and values that are not distances at all.
+  const float awkward[] = {0.0f, -0.0f, 1.0f,  -1.0f,  std::nextafter(1.0f, 2.0f),
+                           0.5f, 2.5f,  1e4f,  -3e5f,  1e20f,
+                           kInf, kNaN,  1e-30f, 4096.0f / kPi};
+  d.insert(d.end(), std::begin(awkward), std::end(awkward));
+  const auto n = static_cast<int32_t>(d.size());
+  for (const Build& build : builds()) {
+    std::vector<float> lobes(d.size(), -1.0f);
+    build.lobes(d.data(), lobes.data(), n, kPi, kTwoPi);
+    for (int32_t i = 0; i < n; ++i)
+      ASSERT_TRUE(sameFloat(lobes[i], peak_kernels::hannLobe(d[i], kPi, kTwoPi)))
+          << build.name << " distance " << d[i];
+  }
+}
+
+// The marks against the rule written out: a strict maximum over two bins each side
+// whose estimate lies strictly within half a bin of the bin's centre.
+TEST(PeakKernels, MarksFollowThePeakRule) {
+  constexpr int32_t kBins = 1025;
+  const float width = 44100.0f / 2048.0f;
+  const float half = 44100.0f / 4096.0f;
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> level(0.0f, 1.0f);
+  std::uniform_real_distribution<float> offset(-0.7f, 0.7f);
+  std::vector<float> x(kBins), e(kBins);
+  for (int32_t k = 0; k < kBins; ++k) {
+    // Plateaus and ties now and then, and estimates on both sides of the edges.
+    x[k] = (k % 17 == 5) ? x[k - 1] : std::floor(level(random) * 50.0f);
+    e[k] = (static_cast<float>(k) + offset(random)) * width;
+  }
+  e[100] = kNaN;
+  x[200] = kNaN;
+  e[300] = 300.0f * width + half;  // exactly on the edge: out
+  x[300] = 1000.0f;
+  for (const Build& build : builds()) {
+    std::vector<std::uint8_t> flags(kBins, 7);
+    build.mark(x.data(), e.data(), flags.data(), kBins, width, half);
+    for (int32_t k = 2; k < kBins - 2; ++k) {
+      const float p = x[k];
+      const bool larger = p > x[k - 1] && p > x[k + 1] && p > x[k - 2] && p > x[k + 2];
+      const float centre = static_cast<float>(k) * width;
+      const bool near = centre - half < e[k] && e[k] < centre + half;
+      ASSERT_EQ(flags[k], (larger && near) ? 1 : 0) << build.name << " bin " << k;
+    }
+    EXPECT_EQ(flags[0], 7) << "outside the range nothing is written";
+    EXPECT_EQ(flags[kBins - 1], 7);
+  }
+}
+
+}  // namespace
