@@ -154,32 +154,26 @@ void DecomposeEffect::pickPeaksBatched(const float* X, const float* DX, float* A
   }
 
   float* distance = lobeDistanceBuffer;
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t k = peaks[i];
-    for (int32_t j = k - 2; j <= k + 2; ++j) F[j] = estimate[j];
-    const float f = estimate[k];
-    const float position = f * binsPerHertz;
-    const float fraction = position - std::trunc(position);
-    distance[5 * i] = fraction > 0.5f ? 1.0f - fraction : fraction;
-    const double exact = static_cast<double>(f) * static_cast<double>(binsPerHertz);
-    distance[5 * i + 1] = static_cast<float>(std::fabs(exact - static_cast<double>(k - 1)));
-    distance[5 * i + 2] = static_cast<float>(std::fabs(exact - static_cast<double>(k + 1)));
-    distance[5 * i + 3] = static_cast<float>(std::fabs(exact - static_cast<double>(k - 2)));
-    distance[5 * i + 4] = static_cast<float>(std::fabs(exact - static_cast<double>(k + 2)));
-  }
   float* lobe = lobeValueBuffer;
+  peak_kernels::lobeDistances(peaks, estimate, distance, count, binsPerHertz);
   peak_kernels::hannLobes(distance, lobe, 5 * count, pi, twoPi);
+  peak_kernels::lobeAmplitudes(peaks, X, lobe, count, threshold);
 
-  auto cut = [threshold](float r) { return r < threshold ? 0.0f : r; };
+  // Bin order from here on: where two neighbourhoods overlap, the later peak's
+  // values replace the earlier one's.
+  const float* amplitude = lobe;
+  const float* below = lobe + count;
+  const float* above = lobe + 2 * count;
+  const float* twoBelow = lobe + 3 * count;
+  const float* twoAbove = lobe + 4 * count;
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t k = peaks[i];
-    const float* l = lobe + 5 * i;
-    const float amplitude = cut(X[k] / l[0]);
-    A[k] = amplitude;
-    A[k - 1] = cut(std::fabs(l[1] * amplitude));
-    A[k + 1] = cut(std::fabs(l[2] * amplitude));
-    A[k - 2] = cut(std::fabs(l[3] * amplitude));
-    A[k + 2] = cut(std::fabs(l[4] * amplitude));
+    const int32_t p = peaks[i];
+    for (int32_t j = p - 2; j <= p + 2; ++j) F[j] = estimate[j];
+    A[p] = amplitude[i];
+    A[p - 1] = below[i];
+    A[p + 1] = above[i];
+    A[p - 2] = twoBelow[i];
+    A[p + 2] = twoAbove[i];
   }
 }
 

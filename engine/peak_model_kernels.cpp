@@ -31,6 +31,48 @@ namespace {
   }
 }
 
+[[gnu::always_inline]] inline void distanceLoop(const int32_t* __restrict peaks,
+                                                const float* __restrict estimates,
+                                                float* __restrict distances, int32_t count,
+                                                float binsPerHertz) {
+  float* __restrict centre = distances;
+  float* __restrict below = distances + count;
+  float* __restrict above = distances + 2 * count;
+  float* __restrict twoBelow = distances + 3 * count;
+  float* __restrict twoAbove = distances + 4 * count;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t k = peaks[i];
+    const float f = estimates[k];
+    const float position = f * binsPerHertz;
+    const float fraction = position - std::trunc(position);
+    centre[i] = fraction > 0.5f ? 1.0f - fraction : fraction;
+    // The product of two floats is exact in double, so each distance is rounded
+    // once, from the exact difference.
+    const double exact = static_cast<double>(f) * static_cast<double>(binsPerHertz);
+    const double bin = static_cast<double>(k);
+    below[i] = static_cast<float>(std::fabs(exact - (bin - 1.0)));
+    above[i] = static_cast<float>(std::fabs(exact - (bin + 1.0)));
+    twoBelow[i] = static_cast<float>(std::fabs(exact - (bin - 2.0)));
+    twoAbove[i] = static_cast<float>(std::fabs(exact - (bin + 2.0)));
+  }
+}
+
+[[gnu::always_inline]] inline void amplitudeLoop(const int32_t* __restrict peaks,
+                                                 const float* __restrict x, float* __restrict lobes,
+                                                 int32_t count, float threshold) {
+  for (int32_t i = 0; i < count; ++i) {
+    // The peak bin carries the full amplitude, not its lobe value: off-centre
+    // estimates leave a negative residual there.
+    const float amplitude = x[peaks[i]] / lobes[i];
+    const float kept = amplitude < threshold ? 0.0f : amplitude;
+    lobes[i] = kept;
+    for (int32_t m = 1; m < 5; ++m) {
+      const float r = std::fabs(lobes[m * count + i] * kept);
+      lobes[m * count + i] = r < threshold ? 0.0f : r;
+    }
+  }
+}
+
 [[gnu::always_inline]] inline void lobeLoop(const float* __restrict distances,
                                             float* __restrict lobes, int32_t n, float pi,
                                             float twoPi) {
@@ -68,6 +110,23 @@ void markPeaksPortable(const float* x, const float* e, std::uint8_t* flags, int3
                                            int32_t n, float width, float half) {
   markLoop(x, e, flags, n, width, half);
 }
+void lobeDistancesPortable(const int32_t* peaks, const float* estimates, float* distances,
+                           int32_t count, float binsPerHertz) {
+  distanceLoop(peaks, estimates, distances, count, binsPerHertz);
+}
+[[gnu::target("avx2")]] void lobeDistancesAvx2(const int32_t* peaks, const float* estimates,
+                                               float* distances, int32_t count,
+                                               float binsPerHertz) {
+  distanceLoop(peaks, estimates, distances, count, binsPerHertz);
+}
+void lobeAmplitudesPortable(const int32_t* peaks, const float* x, float* lobes, int32_t count,
+                            float threshold) {
+  amplitudeLoop(peaks, x, lobes, count, threshold);
+}
+[[gnu::target("avx2")]] void lobeAmplitudesAvx2(const int32_t* peaks, const float* x, float* lobes,
+                                                int32_t count, float threshold) {
+  amplitudeLoop(peaks, x, lobes, count, threshold);
+}
 void hannLobesPortable(const float* d, float* l, int32_t n, float pi, float twoPi) {
   lobeLoop(d, l, n, pi, twoPi);
 }
@@ -90,6 +149,22 @@ void markPeaks(const float* x, const float* estimates, std::uint8_t* flags, int3
     markPeaksAvx2(x, estimates, flags, n, binWidth, halfBinWidth);
   else
     markPeaksPortable(x, estimates, flags, n, binWidth, halfBinWidth);
+}
+
+void lobeDistances(const int32_t* peaks, const float* estimates, float* distances, int32_t count,
+                   float binsPerHertz) {
+  if (signal_cpu::hasAvx2())
+    lobeDistancesAvx2(peaks, estimates, distances, count, binsPerHertz);
+  else
+    lobeDistancesPortable(peaks, estimates, distances, count, binsPerHertz);
+}
+
+void lobeAmplitudes(const int32_t* peaks, const float* x, float* lobes, int32_t count,
+                    float threshold) {
+  if (signal_cpu::hasAvx2())
+    lobeAmplitudesAvx2(peaks, x, lobes, count, threshold);
+  else
+    lobeAmplitudesPortable(peaks, x, lobes, count, threshold);
 }
 
 void hannLobes(const float* distances, float* lobes, int32_t n, float pi, float twoPi) {

@@ -66,8 +66,22 @@ void estimateFrequencies(const float* x, const float* dx, float* estimates, int3
 void markPeaks(const float* x, const float* estimates, std::uint8_t* flags, int32_t n,
                float binWidth, float halfBinWidth);
 
+// The distances in bins from the position of each peak's frequency estimate to
+// the bins its lobe is laid on, as five planes of `count` values each: plane 0
+// the peak bin's distance folded into [0, 1/2] (float arithmetic), planes 1 to 4
+// the exact distances to bins k - 1, k + 1, k - 2 and k + 2 (formed in double,
+// rounded once). peaks holds the bins, estimates the per-bin estimates.
+void lobeDistances(const int32_t* peaks, const float* estimates, float* distances, int32_t count,
+                   float binsPerHertz);
+
 // lobes[i] = hannLobe(distances[i]) for i < n.
 void hannLobes(const float* distances, float* lobes, int32_t n, float pi, float twoPi);
+
+// The model's amplitudes from the lobe planes, in place: plane 0 becomes each
+// peak's amplitude x[k] / lobe, planes 1 to 4 the lobe values times it in size;
+// every value below the threshold becomes 0.
+void lobeAmplitudes(const int32_t* peaks, const float* x, float* lobes, int32_t count,
+                    float threshold);
 
 // The two builds behind each batch call, for the tests that check they agree.
 void estimateFrequenciesPortable(const float* x, const float* dx, float* estimates, int32_t n,
@@ -78,6 +92,14 @@ void markPeaksPortable(const float* x, const float* estimates, std::uint8_t* fla
                        float binWidth, float halfBinWidth);
 void markPeaksAvx2(const float* x, const float* estimates, std::uint8_t* flags, int32_t n,
                    float binWidth, float halfBinWidth);
+void lobeDistancesPortable(const int32_t* peaks, const float* estimates, float* distances,
+                           int32_t count, float binsPerHertz);
+void lobeDistancesAvx2(const int32_t* peaks, const float* estimates, float* distances,
+                       int32_t count, float binsPerHertz);
+void lobeAmplitudesPortable(const int32_t* peaks, const float* x, float* lobes, int32_t count,
+                            float threshold);
+void lobeAmplitudesAvx2(const int32_t* peaks, const float* x, float* lobes, int32_t count,
+                        float threshold);
 void hannLobesPortable(const float* distances, float* lobes, int32_t n, float pi, float twoPi);
 void hannLobesAvx2(const float* distances, float* lobes, int32_t n, float pi, float twoPi);
 

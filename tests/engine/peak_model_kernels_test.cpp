@@ -99,16 +99,21 @@ struct Build {
   void (*estimate)(const float*, const float*, float*, int32_t, float);
   void (*mark)(const float*, const float*, std::uint8_t*, int32_t, float, float);
   void (*lobes)(const float*, float*, int32_t, float, float);
+  void (*distances)(const int32_t*, const float*, float*, int32_t, float);
+  void (*amplitudes)(const int32_t*, const float*, float*, int32_t, float);
 };
 
 std::vector<Build> builds() {
-  std::vector<Build> list = {{"portable", peak_kernels::estimateFrequenciesPortable,
-                              peak_kernels::markPeaksPortable, peak_kernels::hannLobesPortable},
-                             {"dispatched", peak_kernels::estimateFrequencies,
-                              peak_kernels::markPeaks, peak_kernels::hannLobes}};
+  std::vector<Build> list = {
+      {"portable", peak_kernels::estimateFrequenciesPortable, peak_kernels::markPeaksPortable,
+       peak_kernels::hannLobesPortable, peak_kernels::lobeDistancesPortable,
+       peak_kernels::lobeAmplitudesPortable},
+      {"dispatched", peak_kernels::estimateFrequencies, peak_kernels::markPeaks,
+       peak_kernels::hannLobes, peak_kernels::lobeDistances, peak_kernels::lobeAmplitudes}};
   if (signal_cpu::hasAvx2())
     list.push_back({"avx2", peak_kernels::estimateFrequenciesAvx2, peak_kernels::markPeaksAvx2,
-                    peak_kernels::hannLobesAvx2});
+                    peak_kernels::hannLobesAvx2, peak_kernels::lobeDistancesAvx2,
+                    peak_kernels::lobeAmplitudesAvx2});
   return list;
 }
 
@@ -190,6 +195,56 @@ TEST(PeakKernels, MarksFollowThePeakRule) {
     }
     EXPECT_EQ(flags[0], 7) << "outside the range nothing is written";
     EXPECT_EQ(flags[kBins - 1], 7);
+  }
+}
+
+// Distances and amplitudes of a list of peaks, laid out in five planes, against
+// the arithmetic written out one peak at a time.
+TEST(PeakKernels, LobeDistancesAndAmplitudesFollowTheModel) {
+  const float binsPerHertz = 4096.0f / 44100.0f;
+  const float width = 44100.0f / 4096.0f;
+  std::mt19937 random(14);
+  std::uniform_real_distribution<float> offset(-0.5f, 0.5f);
+  std::uniform_real_distribution<float> level(0.0f, 10.0f);
+  std::vector<int32_t> peaks;
+  for (int32_t k = 2; k < 2040; k += 3 + static_cast<int32_t>(level(random))) peaks.push_back(k);
+  const auto count = static_cast<int32_t>(peaks.size());
+  std::vector<float> estimates(2049), x(2049);
+  for (int32_t k = 0; k < 2049; ++k) {
+    estimates[k] = (static_cast<float>(k) + offset(random)) * width;
+    x[k] = level(random);
+  }
+  estimates[peaks[3]] = static_cast<float>(peaks[3]) * width;  // on a centre
+  const float threshold = 2.0f;
+  for (const Build& build : builds()) {
+    std::vector<float> d(5 * count), lobes(5 * count);
+    build.distances(peaks.data(), estimates.data(), d.data(), count, binsPerHertz);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t k = peaks[i];
+      const float position = estimates[k] * binsPerHertz;
+      float fraction = position - std::trunc(position);
+      if (fraction > 0.5f) fraction = 1.0f - fraction;
+      ASSERT_TRUE(sameFloat(d[i], fraction)) << build.name << " peak " << k;
+      const double exact = static_cast<double>(estimates[k]) * binsPerHertz;
+      const int32_t bins[] = {k - 1, k + 1, k - 2, k + 2};
+      for (int32_t m = 1; m < 5; ++m)
+        ASSERT_TRUE(sameFloat(d[m * count + i],
+                              static_cast<float>(std::fabs(exact - bins[m - 1]))))
+            << build.name << " peak " << k << " plane " << m;
+    }
+    for (int32_t i = 0; i < 5 * count; ++i) lobes[i] = peak_kernels::hannLobe(d[i], kPi, kTwoPi);
+    const std::vector<float> values = lobes;
+    build.amplitudes(peaks.data(), x.data(), lobes.data(), count, threshold);
+    for (int32_t i = 0; i < count; ++i) {
+      float amplitude = x[peaks[i]] / values[i];
+      amplitude = amplitude < threshold ? 0.0f : amplitude;
+      ASSERT_TRUE(sameFloat(lobes[i], amplitude)) << build.name << " peak " << peaks[i];
+      for (int32_t m = 1; m < 5; ++m) {
+        float r = std::fabs(values[m * count + i] * amplitude);
+        r = r < threshold ? 0.0f : r;
+        ASSERT_TRUE(sameFloat(lobes[m * count + i], r)) << build.name << " plane " << m;
+      }
+    }
   }
 }
 
