@@ -22,7 +22,7 @@ inline constexpr double kHalfPiHead = 1.57079632679489655800e+00;
 inline constexpr double kHalfPiTail = 6.12323399573676603587e-17;
 inline constexpr double kQuarterPiHead = 7.85398163397448278999e-01;
 
-// asin(x) = x + x * R(x^2) on [0, 1/2], R(t) = t P(t) / Q(t): the rational
+// asin(x) = x + x * R(x^2) on [0, 1/2], R(u) = p(u) / q(u): the rational
 // approximation of Sun's fdlibm, good to 2^-58.75 relative.
 inline constexpr double kP0 = 1.66666666666666657415e-01;
 inline constexpr double kP1 = -3.25565818622400915405e-01;
@@ -35,32 +35,34 @@ inline constexpr double kQ2 = 2.02094576023350569471e+00;
 inline constexpr double kQ3 = -6.88283971605453293030e-01;
 inline constexpr double kQ4 = 7.70381505559019352791e-02;
 
-[[gnu::always_inline]] inline double arcsineRatio(double t) {
-  const double p = t * (kP0 + t * (kP1 + t * (kP2 + t * (kP3 + t * (kP4 + t * kP5)))));
-  const double q = 1.0 + t * (kQ1 + t * (kQ2 + t * (kQ3 + t * kQ4)));
-  return p / q;
-}
-
 // asin(x); NaN for |x| > 1 and for NaN.
 [[gnu::always_inline]] inline double arcsine(double x) {
   const double a = std::fabs(x);
   const bool small = a < 0.5;
+  const bool nearOne = a > 0.975;
   // From 1/2 on, asin(a) = pi/2 - 2 asin(s) with s = sqrt((1 - a) / 2) <= 1/2;
   // past 1 the root is NaN and so is the result.
   const double t = (1.0 - a) * 0.5;
   const double s = std::sqrt(t);
-  const double r = arcsineRatio(small ? a * a : t);
-  const double nearZero = a + a * r;
-  // Near 1, 2 s is small beside pi/2 and its rounding does not show.
-  const double nearOne = kHalfPiHead - (2.0 * (s + s * r) - kHalfPiTail);
-  // In between, pi/2 - 2 s cancels: s is split into a head h with a 21-bit
-  // significand (so h * h is exact) and the tail c = s - h = (t - h h) / (s + h).
+  const double u = small ? a * a : t;
+  const double p = u * (kP0 + u * (kP1 + u * (kP2 + u * (kP3 + u * (kP4 + u * kP5)))));
+  const double q = 1.0 + u * (kQ1 + u * (kQ2 + u * (kQ3 + u * kQ4)));
+  // Between 1/2 and 0.975, pi/2 - 2 s cancels: s is split into a head h with a
+  // 21-bit significand (so h * h is exact) and the tail c = (t - h h) / (s + h).
   const double h = std::bit_cast<double>(std::bit_cast<std::uint64_t>(s) & 0xffffffff00000000ull);
-  const double c = (t - h * h) / (s + h);
-  const double p = 2.0 * s * r - (kHalfPiTail - 2.0 * c);
-  const double q = kQuarterPiHead - 2.0 * h;
-  const double middle = kQuarterPiHead - (p - q);
-  const double y = small ? nearZero : (a > 0.975 ? nearOne : middle);
+  const double numerator = t - h * h;
+  const double denominator = (small || nearOne) ? 1.0 : s + h;
+  // R = p / q and c share one division (the one costly operation here).
+  const double inverse = 1.0 / (q * denominator);
+  const double r = (p * denominator) * inverse;
+  const double c = (numerator * q) * inverse;
+  const double fromZero = a + a * r;
+  // Near 1, 2 s is small beside pi/2 and its rounding does not show.
+  const double fromOne = kHalfPiHead - (2.0 * (s + s * r) - kHalfPiTail);
+  const double low = 2.0 * s * r - (kHalfPiTail - 2.0 * c);
+  const double high = kQuarterPiHead - 2.0 * h;
+  const double between = kQuarterPiHead - (low - high);
+  const double y = small ? fromZero : (nearOne ? fromOne : between);
   return std::copysign(y, x);
 }
 
