@@ -90,6 +90,12 @@ namespace {
       lobes[i] = peak_kernels::hannLobe(distances[i], pi, twoPi);
 }
 
+// The AVX2 build where the processor has it, the baseline build elsewhere.
+template <typename... Parameters, typename... Arguments>
+void best(void (*avx2)(Parameters...), void (*portable)(Parameters...), Arguments... arguments) {
+  (signal_cpu::hasAvx2() ? avx2 : portable)(arguments...);
+}
+
 }  // namespace
 
 namespace peak_kernels {
@@ -137,41 +143,27 @@ void hannLobesPortable(const float* d, float* l, int32_t n, float pi, float twoP
 
 void estimateFrequencies(const float* x, const float* dx, float* estimates, int32_t n,
                          float rateOverPi) {
-  if (signal_cpu::hasAvx2())
-    estimateFrequenciesAvx2(x, dx, estimates, n, rateOverPi);
-  else
-    estimateFrequenciesPortable(x, dx, estimates, n, rateOverPi);
+  best(estimateFrequenciesAvx2, estimateFrequenciesPortable, x, dx, estimates, n, rateOverPi);
 }
 
 void markPeaks(const float* x, const float* estimates, std::uint8_t* flags, int32_t n,
                float binWidth, float halfBinWidth) {
-  if (signal_cpu::hasAvx2())
-    markPeaksAvx2(x, estimates, flags, n, binWidth, halfBinWidth);
-  else
-    markPeaksPortable(x, estimates, flags, n, binWidth, halfBinWidth);
+  best(markPeaksAvx2, markPeaksPortable, x, estimates, flags, n, binWidth, halfBinWidth);
 }
 
 void lobeDistances(const int32_t* peaks, const float* estimates, float* distances, int32_t count,
                    float binsPerHertz) {
-  if (signal_cpu::hasAvx2())
-    lobeDistancesAvx2(peaks, estimates, distances, count, binsPerHertz);
-  else
-    lobeDistancesPortable(peaks, estimates, distances, count, binsPerHertz);
+  best(lobeDistancesAvx2, lobeDistancesPortable, peaks, estimates, distances, count,
+       binsPerHertz);
 }
 
 void lobeAmplitudes(const int32_t* peaks, const float* x, float* lobes, int32_t count,
                     float threshold) {
-  if (signal_cpu::hasAvx2())
-    lobeAmplitudesAvx2(peaks, x, lobes, count, threshold);
-  else
-    lobeAmplitudesPortable(peaks, x, lobes, count, threshold);
+  best(lobeAmplitudesAvx2, lobeAmplitudesPortable, peaks, x, lobes, count, threshold);
 }
 
 void hannLobes(const float* distances, float* lobes, int32_t n, float pi, float twoPi) {
-  if (signal_cpu::hasAvx2())
-    hannLobesAvx2(distances, lobes, n, pi, twoPi);
-  else
-    hannLobesPortable(distances, lobes, n, pi, twoPi);
+  best(hannLobesAvx2, hannLobesPortable, distances, lobes, n, pi, twoPi);
 }
 
 }  // namespace peak_kernels

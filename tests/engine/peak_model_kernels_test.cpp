@@ -45,26 +45,29 @@ void sweepFloats(float lo, float hi, std::uint32_t stride, Check check) {
 
 // Rounded to float, the double-precision functions give the C library's result.
 // (Checked offline for every float in these ranges; here a dense sample.)
-TEST(PeakMath, ArcsineRoundsToTheCLibrarysFloat) {
-  int mismatches = 0;
-  sweepFloats(0.0f, 1.0f, 211, [&](float x) {
-    const float ours = static_cast<float>(peak_math::arcsine(x));
-    const float library = static_cast<float>(std::asin(static_cast<double>(x)));
-    if (!sameFloat(ours, library) && ++mismatches < 5)
-      ADD_FAILURE() << "asin(" << x << "): " << ours << " vs " << library;
-  });
-  EXPECT_EQ(mismatches, 0);
-}
-
-TEST(PeakMath, SineRoundsToTheCLibrarysFloat) {
-  int mismatches = 0;
-  sweepFloats(0.0f, static_cast<float>(peak_math::kSineLimit), 149, [&](float x) {
-    const float ours = static_cast<float>(peak_math::sine(x));
-    const float library = static_cast<float>(std::sin(static_cast<double>(x)));
-    if (!sameFloat(ours, library) && ++mismatches < 5)
-      ADD_FAILURE() << "sin(" << x << "): " << ours << " vs " << library;
-  });
-  EXPECT_EQ(mismatches, 0);
+TEST(PeakMath, RoundsToTheCLibrarysFloat) {
+  const struct {
+    const char* name;
+    double (*ours)(double);
+    double (*library)(double);
+    float hi;
+    std::uint32_t stride;
+  } rows[] = {
+      {"asin", [](double x) { return peak_math::arcsine(x); },
+       [](double x) { return std::asin(x); }, 1.0f, 211},
+      {"sin", [](double x) { return peak_math::sine(x); }, [](double x) { return std::sin(x); },
+       static_cast<float>(peak_math::kSineLimit), 149},
+  };
+  for (const auto& row : rows) {
+    int mismatches = 0;
+    sweepFloats(0.0f, row.hi, row.stride, [&](float x) {
+      const float ours = static_cast<float>(row.ours(x));
+      const float library = static_cast<float>(row.library(x));
+      if (!sameFloat(ours, library) && ++mismatches < 5)
+        ADD_FAILURE() << row.name << "(" << x << "): " << ours << " vs " << library;
+    });
+    EXPECT_EQ(mismatches, 0) << row.name;
+  }
 }
 
 TEST(PeakMath, ArcsineEdges) {
