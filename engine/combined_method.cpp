@@ -6,6 +6,7 @@
 // the first difference scaled by the rate Fs has |DX| = 2 Fs sin(pi f / Fs) |X|,
 // so f = (Fs / pi) asin(|DX| / (2 Fs |X|)). Amplitudes come from the Hann
 // window's main lobe, whatever window the frame actually had.
+#include "engine/coefficient_rules.h"
 #include "engine/decompose_effect.h"
 
 #include <cmath>
@@ -70,7 +71,7 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
     nspsWtDecompose(&waveletState, stochasticBuffer, coefficientBuffer);
     float* c = coefficientBuffer;
     for (int32_t i = 0; i < n; ++i)
-      c[i] = std::fabs(c[i]) < ts ? 0.0f : shrinkCoefficient(c[i], ts);
+      c[i] = std::fabs(c[i]) < ts ? 0.0f : coefficient_rules::shrink(c[i], ts);
     nspsWtReconstruct(&waveletState, coefficientBuffer, stochasticBuffer);
   } else {
     // Without a transform the residual cannot be shrunk: the part stays silent

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -197,19 +196,3 @@ class DecomposeEffect final : public EffectBaseEx {
   // Where the diagnostic dump appends; fixed at build time.
   const char* spectrumDumpPath;
 };
-
-// The two coefficient rules run over every coefficient of a frame, so they are
-// defined here, where the methods' loops can inline and vectorise them.
-
-// Soft thresholding of a value the caller already knows to be at least T in size.
-inline float DecomposeEffect::shrinkCoefficient(float c, float threshold) {
-  return c > 0.0f ? c - threshold : c + threshold;
-}
-
-// The mirror of shrinking: values up to the limit move away from zero by T (a zero
-// moves up), larger ones and everything under a negative limit are removed.
-inline float DecomposeEffect::expandCoefficient(float c, float threshold, float limit) {
-  const float moved = c < 0.0f ? c - threshold : c + threshold;
-  const float kept = limit < std::fabs(c) ? 0.0f : moved;
-  return limit < 0.0f ? 0.0f : kept;
-}

@@ -1,5 +1,6 @@
 // The Fourier method: the frame's magnitudes are split at two thresholds, the
 // phases kept, and both parts are transformed back and mixed with the frame.
+#include "engine/coefficient_rules.h"
 #include "engine/decompose_effect.h"
 
 namespace {
@@ -44,15 +45,13 @@ void DecomposeEffect::decomposeFourier(float* frame) {
     for (int32_t k = 0; k < bins; ++k) m[k] = m[k] < td ? 0.0f : m[k] - td;
     for (int32_t k = 0; k < bins; ++k) q[k] = q[k] > limit ? 0.0f : q[k] + ts;
   } else if (shape == kShapeHard) {
-    for (int32_t k = 0; k < bins; ++k)
-      if (m[k] < td) m[k] = 0.0f;
-    for (int32_t k = 0; k < bins; ++k)
-      if (q[k] > ts) q[k] = 0.0f;
+    for (int32_t k = 0; k < bins; ++k) m[k] = m[k] < td ? 0.0f : m[k];
+    for (int32_t k = 0; k < bins; ++k) q[k] = q[k] > ts ? 0.0f : q[k];
   } else if (shape > kShapeShift && shape < kShapeHard) {
     for (int32_t k = 0; k < bins; ++k)
-      if (m[k] < td) m[k] = shapeBelowThreshold(m[k], td);
+      m[k] = m[k] < td ? coefficient_rules::shapeBelow(m[k], td, shape) : m[k];
     for (int32_t k = 0; k < bins; ++k)
-      if (q[k] > ts) q[k] = shapeAboveThreshold(q[k], ts);
+      q[k] = q[k] > ts ? coefficient_rules::shapeAbove(q[k], ts, shape) : q[k];
   }
 
   nspcbPolarToCart(magnitudeBuffer, phaseBuffer, spectrum(), bins);

@@ -1,8 +1,6 @@
-// What becomes of a transform value on the wrong side of its threshold.
-//
-// Every intermediate result is a float expression of its own, so each product
-// and difference is rounded to 32 bits exactly where the rules round it; the
-// build forbids contraction into fused multiply-adds, which would round once.
+// A frame's level for the thresholds that follow it, and the coefficient rules as
+// the effect's own operations (the rules themselves: coefficient_rules.h).
+#include "engine/coefficient_rules.h"
 #include "engine/decompose_effect.h"
 
 DecomposeEffect::FrameLevel DecomposeEffect::senseFrameLevel(const float* frame, float d,
@@ -15,32 +13,18 @@ DecomposeEffect::FrameLevel DecomposeEffect::senseFrameLevel(const float* frame,
   return {e, d == 0.0f ? mean * scale : e / d};
 }
 
-#include <cmath>
-
-// A value lying T - |c| below the threshold ends up s times as far below it,
-// never past zero and never with its sign changed.
 float DecomposeEffect::shapeBelowThreshold(float c, float threshold) {
-  const float s = thresholdShape;
-  if (c >= 0.0f) {
-    const float scaled = (threshold - c) * s;
-    const float r = threshold - scaled;
-    return r < 0.0f ? 0.0f : r;
-  }
-  const float scaled = (c + threshold) * s;
-  const float r = scaled - threshold;
-  return r >= 0.0f ? 0.0f : r;
+  return coefficient_rules::shapeBelow(c, threshold, thresholdShape);
 }
 
-// A value lying |c| - T above the threshold is mirrored to s times as far below
-// it, again never past zero and never with its sign changed.
 float DecomposeEffect::shapeAboveThreshold(float c, float threshold) {
-  const float s = thresholdShape;
-  if (c >= 0.0f) {
-    const float scaled = (c - threshold) * s;
-    const float r = threshold - scaled;
-    return r < 0.0f ? 0.0f : r;
-  }
-  const float scaled = (-threshold - c) * s;
-  const float r = scaled - threshold;
-  return r >= 0.0f ? 0.0f : r;
+  return coefficient_rules::shapeAbove(c, threshold, thresholdShape);
+}
+
+float DecomposeEffect::shrinkCoefficient(float c, float threshold) {
+  return coefficient_rules::shrink(c, threshold);
+}
+
+float DecomposeEffect::expandCoefficient(float c, float threshold, float limit) {
+  return coefficient_rules::expand(c, threshold, limit);
 }

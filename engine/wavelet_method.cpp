@@ -1,5 +1,6 @@
 // The wavelet method: the frame's wavelet coefficients are split at two
 // thresholds, both parts are reconstructed and mixed with the frame.
+#include "engine/coefficient_rules.h"
 #include "engine/decompose_effect.h"
 
 #include <cmath>
@@ -45,18 +46,16 @@ void DecomposeEffect::decomposeWavelet(float* frame) {
       // coefficients are all at or below zero leaves no room and a silent part.
       const float limit = nspsMax(q, n) - ts;
       for (int32_t i = 0; i < n; ++i)
-        c[i] = std::fabs(c[i]) < td ? 0.0f : shrinkCoefficient(c[i], td);
-      for (int32_t i = 0; i < n; ++i) q[i] = expandCoefficient(q[i], ts, limit);
+        c[i] = std::fabs(c[i]) < td ? 0.0f : coefficient_rules::shrink(c[i], td);
+      for (int32_t i = 0; i < n; ++i) q[i] = coefficient_rules::expand(q[i], ts, limit);
     } else if (shape == kShapeHard) {
-      for (int32_t i = 0; i < n; ++i)
-        if (std::fabs(c[i]) < td) c[i] = 0.0f;
-      for (int32_t i = 0; i < n; ++i)
-        if (std::fabs(q[i]) > ts) q[i] = 0.0f;
+      for (int32_t i = 0; i < n; ++i) c[i] = std::fabs(c[i]) < td ? 0.0f : c[i];
+      for (int32_t i = 0; i < n; ++i) q[i] = std::fabs(q[i]) > ts ? 0.0f : q[i];
     } else if (shape > kShapeShift && shape < kShapeHard) {
       for (int32_t i = 0; i < n; ++i)
-        if (std::fabs(c[i]) < td) c[i] = shapeBelowThreshold(c[i], td);
+        c[i] = std::fabs(c[i]) < td ? coefficient_rules::shapeBelow(c[i], td, shape) : c[i];
       for (int32_t i = 0; i < n; ++i)
-        if (std::fabs(q[i]) > ts) q[i] = shapeAboveThreshold(q[i], ts);
+        q[i] = std::fabs(q[i]) > ts ? coefficient_rules::shapeAbove(q[i], ts, shape) : q[i];
     }
 
     nspsWtReconstruct(&waveletState, coefficientBuffer, deterministicBuffer);

@@ -1,0 +1,48 @@
+// What becomes of a transform value on the wrong side of its threshold: the rules
+// the methods apply to every coefficient or bin of a frame. They are inline and
+// free of branches so that the methods' loops vectorise; the effect's member
+// functions of the same names apply them one value at a time.
+//
+// Every intermediate result is a float expression of its own, so each product
+// and difference is rounded to 32 bits exactly where the rules round it; the
+// build forbids contraction into fused multiply-adds, which would round once.
+#pragma once
+
+#include <cmath>
+
+namespace coefficient_rules {
+
+// A value lying T - |c| below the threshold ends up s times as far below it,
+// never past zero and never with its sign changed.
+[[gnu::always_inline]] inline float shapeBelow(float c, float threshold, float s) {
+  const float up = threshold - (threshold - c) * s;
+  const float down = (c + threshold) * s - threshold;
+  const float positive = up < 0.0f ? 0.0f : up;
+  const float negative = down >= 0.0f ? 0.0f : down;
+  return c >= 0.0f ? positive : negative;
+}
+
+// A value lying |c| - T above the threshold is mirrored to s times as far below
+// it, again never past zero and never with its sign changed.
+[[gnu::always_inline]] inline float shapeAbove(float c, float threshold, float s) {
+  const float up = threshold - (c - threshold) * s;
+  const float down = (-threshold - c) * s - threshold;
+  const float positive = up < 0.0f ? 0.0f : up;
+  const float negative = down >= 0.0f ? 0.0f : down;
+  return c >= 0.0f ? positive : negative;
+}
+
+// Soft thresholding of a value the caller already knows to be at least T in size.
+[[gnu::always_inline]] inline float shrink(float c, float threshold) {
+  return c > 0.0f ? c - threshold : c + threshold;
+}
+
+// The mirror of shrinking: values up to the limit move away from zero by T (a zero
+// moves up), larger ones and everything under a negative limit are removed.
+[[gnu::always_inline]] inline float expand(float c, float threshold, float limit) {
+  const float moved = c < 0.0f ? c - threshold : c + threshold;
+  const float kept = limit < std::fabs(c) ? 0.0f : moved;
+  return limit < 0.0f ? 0.0f : kept;
+}
+
+}  // namespace coefficient_rules
