@@ -295,7 +295,9 @@ TEST(PickPeaks, EveryPathWritesWhatBinOrderWrites) {
                                              : level(random);
       if (row.pattern == kTiny || row.pattern == kZerosAndTiny) x[k] *= 1e-14f;
       if (row.pattern == kZerosAndTiny && k % 5 == 1) x[k] = 0.0f;
-      const double hz = (k + offset(random)) * kBinWidth;
+      // Peaks three bins apart all lie near their centres: as many peaks as a
+      // spectrum can hold, which fills the picker's work arrays to the end.
+      const double hz = (k + (row.pattern == kPeaksThreeApart ? 0.1 : offset(random))) * kBinWidth;
       dx[k] = derivativeMagnitude(x[k], hz);
       if (row.pattern == kRatiosPastOne && k % 2 == 0) dx[k] = x[k] * 1e6f;
     }
@@ -324,6 +326,10 @@ TEST(PickPeaks, EveryPathWritesWhatBinOrderWrites) {
       peaks += inOrder.a[k] != 0.0f ? 1 : 0;
     }
     EXPECT_GT(peaks, 0) << row.what << ": the case picks peaks at all";
+    if (row.pattern == kPeaksThreeApart) {
+      for (int32_t k = 3; k < kBins - 2; k += 3)
+        ASSERT_NE(inOrder.f[k], 0.0f) << "every possible peak is taken, bin " << k;
+    }
   }
 }
 
