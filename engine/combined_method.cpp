@@ -79,15 +79,8 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
     nspsbZero(stochasticBuffer, n);
   }
 
-  nspsbMpy1(deterministicGain, deterministicBuffer, n);
-  nspsbMpy1(stochasticGain, stochasticBuffer, n);
-  nspsbMpy1(originalGain, frame, n);
-  nspsbAdd2(deterministicBuffer, stochasticBuffer, n);
-  nspsbAdd2(stochasticBuffer, frame, n);
-
   nspWtFree(&waveletState);
-  if (mode == kWindowOutput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
-  spectrumReady = 1;
+  mixParts(frame, mode);
 }
 
 void DecomposeEffect::pickPeaks(float* X, const float* DX, float* A, float* F) {

@@ -89,6 +89,12 @@ class DecomposeEffect final : public EffectBaseEx {
   };
   FrameLevel senseFrameLevel(const float* frame, float d, float scale);
 
+  // The end of every method's frame: the deterministic and stochastic parts and
+  // the frame itself, each at its gain, summed into the frame, which then takes
+  // the output window where the frame's window mode (read once, at its start)
+  // asks for one.
+  void mixParts(float* frame, int32_t mode);
+
   SCplx* spectrum() { return reinterpret_cast<SCplx*>(spectrumBuffer.data()); }
   SCplx* derivativeSpectrum() { return reinterpret_cast<SCplx*>(derivativeSpectrumBuffer.data()); }
 

@@ -59,12 +59,5 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   nspcbPolarToCart(stochasticMagnitudeBuffer, phaseBuffer, spectrum(), bins);
   nspsCcsFftNip(spectrum(), stochasticBuffer, FftOrder, NSP_Inv);
 
-  nspsbMpy1(deterministicGain, deterministicBuffer, n);
-  nspsbMpy1(stochasticGain, stochasticBuffer, n);
-  nspsbMpy1(originalGain, frame, n);
-  nspsbAdd2(deterministicBuffer, stochasticBuffer, n);
-  nspsbAdd2(stochasticBuffer, frame, n);
-
-  if (mode == kWindowOutput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
-  spectrumReady = 1;
+  mixParts(frame, mode);
 }

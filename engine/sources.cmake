@@ -5,6 +5,7 @@ set(TOVRASK_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fourier_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wavelet_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/combined_method.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/part_mix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/peak_model_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diagnostic_dump.cpp
 )

@@ -62,13 +62,6 @@ void DecomposeEffect::decomposeWavelet(float* frame) {
     nspsWtReconstruct(&waveletState, stochasticCoefficientBuffer, stochasticBuffer);
   }
 
-  nspsbMpy1(deterministicGain, deterministicBuffer, n);
-  nspsbMpy1(stochasticGain, stochasticBuffer, n);
-  nspsbMpy1(originalGain, frame, n);
-  nspsbAdd2(deterministicBuffer, stochasticBuffer, n);
-  nspsbAdd2(stochasticBuffer, frame, n);
-
   nspWtFree(&waveletState);
-  if (mode == kWindowOutput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
-  spectrumReady = 1;
+  mixParts(frame, mode);
 }
