@@ -19,7 +19,6 @@ import glob
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -27,6 +26,9 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wav_io  # noqa: E402
 
 SCANNER = "/usr/lib/ardour7/ardour-vst-scanner"
 ARDOUR_LIBRARIES = "/usr/lib/ardour7"
@@ -186,45 +188,13 @@ def lua_number(value):
     return float(np.float32(value)).hex()
 
 
-def write_float_wav(path, samples, rate):
-    """Writes frames x channels (or a single channel) as 32-bit float WAV."""
-    samples = np.asarray(samples, dtype="<f4")
-    channels = 1 if samples.ndim == 1 else samples.shape[1]
-    body = samples.tobytes()
-    fmt = struct.pack("<HHIIHH", 3, channels, rate, rate * 4 * channels, 4 * channels, 32)
-    with open(path, "wb") as out:
-        out.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(body)) + b"WAVE")
-        out.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        out.write(b"data" + struct.pack("<I", len(body)) + body)
-
-
 def read_wav(path):
-    """Answers (frames x channels float32 samples, rate) of a float or
-    16/32-bit integer WAV file."""
-    with open(path, "rb") as source:
-        data = source.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
-        raise ArdourError(f"{path} is not a WAV file")
-    pos, fmt, body = 12, None, None
-    while pos + 8 <= len(data):
-        chunk, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
-        if chunk == b"fmt ":
-            tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
-            if tag == 0xFFFE:
-                tag = struct.unpack("<H", data[pos + 32:pos + 34])[0]
-            fmt = (tag, channels, rate, bits)
-        elif chunk == b"data":
-            body = data[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    if fmt is None or body is None:
-        raise ArdourError(f"{path} is not a complete WAV file")
-    tag, channels, rate, bits = fmt
-    kinds = {(3, 32): ("<f4", 1.0), (1, 16): ("<i2", 32768.0), (1, 32): ("<i4", 2147483648.0)}
-    if (tag, bits) not in kinds:
-        raise ArdourError(f"{path}: only float and 16- or 32-bit integer WAV files are read")
-    dtype, scale = kinds[(tag, bits)]
-    samples = (np.frombuffer(body, dtype) / scale).astype(np.float32)
-    return samples.reshape(-1, channels), rate
+    """Answers (frames x channels float32 samples, rate) of a WAV file."""
+    try:
+        samples, rate = wav_io.read_wav(path)
+    except ValueError as problem:
+        raise ArdourError(str(problem)) from None
+    return samples.astype(np.float32), rate
 
 
 class ArdourHost:
@@ -363,7 +333,7 @@ class ArdourHost:
         source_ids = []
         for channel, side in enumerate(("L", "R")):
             file_name = f"input-{side}.wav"
-            write_float_wav(os.path.join(audio_folder, file_name), samples[:, channel], SESSION_RATE)
+            wav_io.write_wav(os.path.join(audio_folder, file_name), samples[:, channel], SESSION_RATE)
             ElementTree.SubElement(sources, "Source", {
                 "name": file_name, "type": "audio", "flags": "", "id": str(next_id), "captured-for": TRACK,
                 "channel": "0", "origin": "", "gain": "1"})
@@ -420,7 +390,7 @@ def main():
         host = ArdourHost(folder, log=lambda text: print(text, file=sys.stderr))
         name = host.add_plugin(args.plugin)
         rendered, values = host.render(name, samples, settings, rate)
-        write_float_wav(args.output, rendered, rate)
+        wav_io.write_wav(args.output, rendered, rate)
         print("parameters:", " ".join(f"{v:.6g}" for v in values))
     except ArdourError as error:
         print(f"ardour_render: {error}", file=sys.stderr)
