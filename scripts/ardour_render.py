@@ -78,9 +78,22 @@ EXPORT_PRESET = f"""<?xml version="1.0" encoding="UTF-8"?>
 </ExportPreset>
 """
 
-CREATE_SCRIPT = """
+# What both session scripts start and end with: the way they report, and the run
+# of their work on the dummy backend, closing the session whatever happened. Both
+# are format strings: braces in Lua would have to be doubled.
+LUA_SAY = """
 local function say(text) print(text) io.stdout:flush() end
+"""
 
+LUA_RUN = """
+AudioEngine:set_backend("None (Dummy)", "", "")
+local problem = run()
+collectgarbage()
+collectgarbage()
+close_session()
+"""
+
+CREATE_SCRIPT = LUA_SAY + """
 local function run()
   local session = create_session({folder}, {name}, {rate})
   if not session then return "the session could not be made" end
@@ -109,19 +122,13 @@ local function run()
   return nil
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
-local problem = run()
-collectgarbage()
-collectgarbage()
-close_session()
-if problem then say("TOVRASK-FAIL " .. problem) else say("TOVRASK-CREATED") end
+""" + LUA_RUN + """if problem then say("TOVRASK-FAIL " .. problem) else say("TOVRASK-CREATED") end
 """
 
 EXPORT_SCRIPT = """
 -- Everything lives inside functions, so that no object outlives the session:
 -- Ardour 7.3 crashes more often at exit when a script leaves objects alive.
-local function say(text) print(text) io.stdout:flush() end
-
+""" + LUA_SAY + """
 local function check(session)
   local route = session:route_by_name({track})
   if route:isnil() then return "the track is missing" end
@@ -166,12 +173,7 @@ local function run()
   return problem
 end
 
-AudioEngine:set_backend("None (Dummy)", "", "")
-local problem = run()
-collectgarbage()
-collectgarbage()
-close_session()
-if problem then say("TOVRASK-FAIL " .. problem) end
+""" + LUA_RUN + """if problem then say("TOVRASK-FAIL " .. problem) end
 """
 
 
