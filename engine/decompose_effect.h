@@ -23,6 +23,8 @@ inline constexpr float kShapeShift = 0.0f;
 inline constexpr float kShapeHard = 16.0f;
 inline constexpr int32_t kParameterCount = 14;
 inline constexpr int32_t kStreamCount = 4;
+// No order can be this value: the order texts show "NA" for it.
+inline constexpr int32_t kNoOrderShown = INT32_MIN;
 
 // Members are public: the host reaches the object only through its record, and
 // the tests read the engine's state directly.
@@ -71,6 +73,10 @@ class DecomposeEffect final : public EffectBaseEx {
   virtual float lobeAmplitude(float f, float a, int32_t j);
   virtual float shrinkCoefficient(float c, float threshold);
   virtual float expandCoefficient(float c, float threshold, float limit);
+
+  // A wavelet order as "Param 1" and "Param 2" show it: right-aligned in seven
+  // characters, or "NA" for kNoOrderShown.
+  void formatOrder(int32_t order, char* text);
 
   // The peak picker's two ways to the same result: in bin order, one estimate at
   // a time, as the model is defined; and in batches, valid when no magnitude is
@@ -171,8 +177,11 @@ class DecomposeEffect final : public EffectBaseEx {
   Relaxed<int32_t> waveletKind{NSP_Haar};
   Relaxed<const char*> waveletText{"Haar"};
   Relaxed<const char*> overlapText{"off"};
-  char param1Text[32] = "NA";
-  char param2Text[32] = "NA";
+  // The orders "Param 1" and "Param 2" show, formatted only when a host asks for
+  // the text: a reader on another thread then meets one whole word, never a text
+  // half rewritten. kNoOrderShown stands for "NA".
+  Relaxed<int32_t> param1Shown{kNoOrderShown};
+  Relaxed<int32_t> param2Shown{kNoOrderShown};
   Relaxed<const char*> methodText{"Combined"};
   Relaxed<int32_t> waveletParam1{0};
   Relaxed<int32_t> waveletParam2{0};
@@ -195,9 +204,6 @@ class DecomposeEffect final : public EffectBaseEx {
   // Set by every decomposed frame, cleared by the spectrum dump.
   std::atomic<uint8_t> spectrumReady{0};
   NSPWtState waveletState{};
-
-  // Overlap factor of this object's last window set-up (0: none yet).
-  int32_t lastWindowFactor = 0;
 
   // Where the diagnostic dump appends; fixed at build time.
   const char* spectrumDumpPath;

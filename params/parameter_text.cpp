@@ -56,9 +56,17 @@ void DecomposeEffect::copyParameterText(int32_t index, char* text) {
     // Under Fourier no family applies, whichever one stays selected.
     case 10: std::strcpy(text, methodKind == kMethodFourier ? "NA" : waveletText.load()); break;
     case 11: std::strcpy(text, overlapText); break;
-    case 12: std::strcpy(text, param1Text); break;
-    case 13: std::strcpy(text, param2Text); break;
+    case 12: formatOrder(param1Shown, text); break;
+    case 13: formatOrder(param2Shown, text); break;
     default: break;
+  }
+}
+
+void DecomposeEffect::formatOrder(int32_t order, char* text) {
+  if (order == kNoOrderShown) {
+    std::strcpy(text, "NA");
+  } else {
+    formatInteger(order, text);
   }
 }
 

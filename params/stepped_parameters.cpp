@@ -3,8 +3,6 @@
 // row's settings and text, and answers the row's snapped value, which the host
 // reads back. Every snapped value lies inside its own band, so a host that
 // restores a project by setting the read-back values gets the same rows again.
-#include <array>
-#include <cstring>
 #include <span>
 
 #include "engine/decompose_effect.h"
@@ -12,7 +10,6 @@
 
 namespace {
 
-constexpr char kNotApplicable[] = "NA";
 // The last row of a table takes every value beyond the edges before it.
 constexpr double kNoEdge = 0.0;
 
@@ -132,7 +129,7 @@ float DecomposeEffect::mapOverlap(float v) {
 
 float DecomposeEffect::mapParam1(float v) {
   if (methodKind == kMethodFourier) {
-    std::strcpy(param1Text, kNotApplicable);
+    param1Shown = kNoOrderShown;
     return 0.0f;
   }
   const int32_t kind = waveletKind;
@@ -141,12 +138,12 @@ float DecomposeEffect::mapParam1(float v) {
                               : 0;
   if (largest == 0) {
     waveletParam1 = 0;
-    std::strcpy(param1Text, kNotApplicable);
+    param1Shown = kNoOrderShown;
     return 0.0f;
   }
   const int32_t n = orderFromValue(v, largest);
   waveletParam1 = n;
-  formatInteger(n, param1Text);
+  param1Shown = n;
   // The second order's choices depend on the first: map it again at once.
   if (isSplineFamily(kind)) setParameterValue(13, param2Value);
   return static_cast<float>(static_cast<double>(static_cast<float>(n)) * 0.1);
@@ -154,12 +151,12 @@ float DecomposeEffect::mapParam1(float v) {
 
 float DecomposeEffect::mapParam2(float v) {
   if (methodKind == kMethodFourier) {
-    std::strcpy(param2Text, kNotApplicable);
+    param2Shown = kNoOrderShown;
     return 0.0f;
   }
   if (!isSplineFamily(waveletKind)) {
     waveletParam2 = 0;
-    std::strcpy(param2Text, kNotApplicable);
+    param2Shown = kNoOrderShown;
     return 0.0f;
   }
   const int32_t firstOrder = waveletParam1;
@@ -182,21 +179,14 @@ int32_t DecomposeEffect::splineSecondOrder(float v, int32_t firstOrder) {
 }
 
 float DecomposeEffect::splineSecondOrderValue(int32_t firstOrder, int32_t secondOrder) {
-  formatInteger(secondOrder, param2Text);
+  param2Shown = secondOrder;
   for (const SecondOrderRow& row : secondOrdersOf(firstOrder))
     if (row.order == secondOrder) return row.snapped;
   return 0.0f;  // a pair no table holds
 }
 
-void DecomposeEffect::setupWindow(int32_t factor) {
-  if (factor == lastWindowFactor) return;
-  if (factor == 2 || factor == 4) {
-    // Built aside and copied in whole: the audio thread may be windowing a frame
-    // with this buffer, and must never meet it half rebuilt.
-    std::array<float, build::FrameSize> hann;
-    nspsbSet(1.0f, hann.data(), FrameSize);
-    nspsWinHann(hann.data(), FrameSize);
-    nspsbCopy(hann.data(), windowBuffer, FrameSize);
-  }
-  lastWindowFactor = factor;
+void DecomposeEffect::setupWindow(int32_t) {
+  // Nothing to do: the window is the same for every factor that uses one, so the
+  // constructor builds it once and nothing rewrites it while the audio thread
+  // may be multiplying frames by it.
 }

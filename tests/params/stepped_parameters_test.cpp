@@ -323,7 +323,9 @@ TEST_F(SteppedParameters, SecondOrderValueOfAPairNoTableHoldsIsZero) {
   EXPECT_EQ(effect.splineSecondOrderValue(1, 7), 0.0f);
   EXPECT_EQ(effect.splineSecondOrderValue(2, 3), 0.0f);
   EXPECT_EQ(effect.splineSecondOrderValue(3, 9), 0.9f);
-  EXPECT_STREQ(effect.param2Text, "      9");
+  char text[16] = {};
+  effect.copyParameterText(13, text);
+  EXPECT_STREQ(text, "      9");
 }
 
 }  // namespace

@@ -40,34 +40,26 @@ class WindowSetup : public ::testing::Test {
   DecomposeEffect effect{RecordingHost::callback};
 };
 
-TEST_F(WindowSetup, ConstructionLeavesTheHannWindowAndFactorOne) {
+TEST_F(WindowSetup, ConstructionLeavesTheHannWindow) {
   const std::vector<float>& hann = hannWindow();
   EXPECT_EQ(hann[0], 0.0f);
   EXPECT_NEAR(hann[build::FrameSize / 2], 1.0f, 1e-6f);
   EXPECT_TRUE(holdsHann(effect));
-  EXPECT_EQ(effect.lastWindowFactor, 1);
 }
 
-// The window is rebuilt only when the factor changes; "off" leaves it alone.
-TEST_F(WindowSetup, RebuiltOnlyWhenTheFactorChanges) {
-  effect.setParameterValue(11, 0.19f);  // factor 2
-  EXPECT_TRUE(holdsHann(effect));
+// The audio thread multiplies frames by the window while another thread may set
+// the overlap: no setting may write to it. A spoiled window stays spoiled
+// through every band, to and from "off".
+TEST_F(WindowSetup, NoOverlapSettingRewritesTheWindow) {
   poison(effect);
-  effect.setParameterValue(11, 0.33f);  // factor 2 again, another mode
-  EXPECT_TRUE(holdsPoison(effect));
-  effect.setParameterValue(11, 0.65f);  // factor 4
-  EXPECT_TRUE(holdsHann(effect));
-  poison(effect);
-  effect.setParameterValue(11, 0.0f);  // off
-  EXPECT_TRUE(holdsPoison(effect));
-  EXPECT_EQ(effect.lastWindowFactor, 1);
-  effect.setParameterValue(11, 1.0f);  // factor 4 after off
-  EXPECT_TRUE(holdsHann(effect));
+  for (const float v : {0.19f, 0.33f, 0.49f, 0.65f, 0.0f, 0.81f, 1.0f, 0.19f, 0.0f, 1.0f}) {
+    effect.setParameterValue(11, v);
+    EXPECT_TRUE(holdsPoison(effect)) << "overlap " << v;
+  }
 }
 
-// Each effect keeps its own record of the factor it last set up, so what other
-// effects did never keeps it from building its own window. The windows are
-// spoiled right after construction to stand for a window that was never filled.
+// Each effect holds its own window from its construction, so what other effects
+// did never keeps one from having it.
 TEST(WindowSetupAcrossEffects, EveryEffectAtFactorTwoOrFourHoldsTheHannWindow) {
   const std::vector<std::vector<std::pair<int, float>>> histories = {
       {{0, 0.19f}, {1, 0.19f}},
@@ -77,10 +69,7 @@ TEST(WindowSetupAcrossEffects, EveryEffectAtFactorTwoOrFourHoldsTheHannWindow) {
   RecordingHost host;
   for (const auto& history : histories) {
     std::unique_ptr<DecomposeEffect> effects[2];
-    for (auto& effect : effects) {
-      effect = std::make_unique<DecomposeEffect>(RecordingHost::callback);
-      poison(*effect);
-    }
+    for (auto& effect : effects) effect = std::make_unique<DecomposeEffect>(RecordingHost::callback);
     for (const auto& [which, v] : history) {
       effects[which]->setParameterValue(11, v);
       for (const auto& effect : effects) {
