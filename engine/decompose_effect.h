@@ -23,6 +23,13 @@ inline constexpr float kShapeShift = 0.0f;
 inline constexpr float kShapeHard = 16.0f;
 inline constexpr int32_t kParameterCount = 14;
 inline constexpr int32_t kStreamCount = 4;
+// The diagnostic dump stops adding blocks once the next one could take its file
+// past 64 MiB. A block of the long build is about 25 KiB (at most 80 KiB), so
+// the file still holds the last thousands of frames, minutes of audio, before it
+// stops: far more than anyone reads by hand. Without a bound, a host that sends
+// idle calls after every frame fills /tmp (often a RAM disk) for as long as the
+// session runs. Removing or emptying the file lets the dumps start again.
+inline constexpr int64_t kSpectrumDumpLimit = int64_t{64} << 20;
 // No order can be this value: the order texts show "NA" for it.
 inline constexpr int32_t kNoOrderShown = INT32_MIN;
 
@@ -207,4 +214,6 @@ class DecomposeEffect final : public EffectBaseEx {
 
   // Where the diagnostic dump appends; fixed at build time.
   const char* spectrumDumpPath;
+  // The size the dump file never grows past (tests lower it).
+  int64_t spectrumDumpLimit = kSpectrumDumpLimit;
 };

@@ -7,6 +7,9 @@
 // Whatever already stands at the path must be a plain file of this user with no
 // second name: a hard link to one of the user's own files or a FIFO that nobody
 // reads (which would block the host's thread) is left alone.
+//
+// The file never grows past spectrumDumpLimit: a block that might cross it is
+// skipped, like any other block the file cannot take.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +75,11 @@ class DumpWriter {
   char buffer_[16384];
 };
 
+// The most a block can take: per bin three numbers of at most 13 characters
+// ("-1.23457e-308" is longer than any float gives), two tabs and a newline;
+// then the empty line.
+int64_t longestBlock(int32_t binCount) { return int64_t{binCount} * (3 * 13 + 3) + 1; }
+
 }  // namespace
 
 int32_t DecomposeEffect::onIdle() {
@@ -86,6 +94,11 @@ int32_t DecomposeEffect::onIdle() {
   struct stat file {};
   if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1 ||
       file.st_uid != ::geteuid()) {
+    ::close(fd);
+    return 1;
+  }
+
+  if (static_cast<int64_t>(file.st_size) > spectrumDumpLimit - longestBlock(BinCount)) {
     ::close(fd);
     return 1;
   }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -260,6 +261,45 @@ TEST_F(SpectrumDump, SkipsWhatItCannotWrite) {
   EXPECT_EQ(effect->spectrumReady, 0);
 }
 
+// Blocks stop before the file could pass its bound, and start again once the
+// file is emptied. The bound is lowered to a few blocks' worth.
+TEST_F(SpectrumDump, StopsBeforeTheFilePassesItsBound) {
+  fakeFrame(1.0f);
+  const std::string block = expectedBlock(*effect);
+  // What the dump reserves for a block: three 13-character numbers a bin.
+  const std::int64_t reserved = std::int64_t{build::BinCount} * 42 + 1;
+  ASSERT_GT(reserved, static_cast<std::int64_t>(block.size()));
+  const struct {
+    const char* name;
+    std::int64_t limit;
+    int blocks;  // how many fit
+  } cases[] = {
+      {"room for no block", reserved - 1, 0},
+      {"exactly one reserved block", reserved, 1},
+      {"three whole blocks and then some",
+       static_cast<std::int64_t>(2 * block.size()) + reserved, 3},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path);
+    effect->spectrumDumpLimit = c.limit;
+    for (int frame = 0; frame < 6; ++frame) {
+      fakeFrame(1.0f);
+      EXPECT_EQ(effect->onIdle(), 1) << c.name;
+      EXPECT_EQ(effect->spectrumReady, 0) << c.name;
+    }
+    std::string expected;
+    for (int b = 0; b < c.blocks; ++b) expected += block;
+    EXPECT_EQ(readAll(path), expected) << c.name;
+    EXPECT_LE(static_cast<std::int64_t>(expected.size()), c.limit) << c.name;
+  }
+
+  // An emptied file takes blocks again.
+  fs::resize_file(path, 0);
+  fakeFrame(1.0f);
+  EXPECT_EQ(effect->onIdle(), 1);
+  EXPECT_EQ(readAll(path), block);
+}
+
 // A file someone else owns is not written into, even when it lets us.
 TEST_F(SpectrumDump, LeavesOtherUsersFilesAlone) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to hand a file to another user";
@@ -283,11 +323,12 @@ TEST_F(SpectrumDump, DumpsWhatTheLastDecomposedFrameLeft) {
   EXPECT_EQ(readAll(path), expected);
 }
 
-TEST(SpectrumDumpPath, IsAbsolute) {
+TEST(SpectrumDumpPath, IsAbsoluteWithA64MiBBound) {
   RecordingHost host;
   const DecomposeEffect effect(&RecordingHost::callback);
   ASSERT_NE(effect.spectrumDumpPath, nullptr);
   EXPECT_EQ(effect.spectrumDumpPath[0], '/');
+  EXPECT_EQ(effect.spectrumDumpLimit, std::int64_t{64} << 20);
 }
 
 }  // namespace
