@@ -45,3 +45,16 @@ add_test(NAME ardour_matches_render
                  --tool $<TARGET_FILE:tovrask-render> --plugins ${CMAKE_BINARY_DIR}/vst
                  --fixtures ${TOVRASK_RENDER_FIXTURES})
 set_tests_properties(ardour_matches_render PROPERTIES LABELS "ardour;no-sanitize" TIMEOUT 600)
+
+# The render core driven from an effect linked into the program (as the Python
+# module drives it), against the same library loaded from disk.
+foreach(frame ${TOVRASK_VARIANTS})
+  add_executable(render_session_test_${frame} ${CMAKE_CURRENT_LIST_DIR}/render_session_test.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/render_test_files.cpp)
+  target_link_libraries(render_session_test_${frame} PRIVATE tovrask_render_core
+                        tovrask_core_${frame} GTest::gtest_main)
+  target_compile_definitions(render_session_test_${frame} PRIVATE
+    TOVRASK_RENDER_FIXTURES="${TOVRASK_RENDER_FIXTURES}" TOVRASK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  add_dependencies(render_session_test_${frame} fixture_gain_delay tovrask_plugin_${frame})
+  gtest_discover_tests(render_session_test_${frame} TEST_PREFIX "${frame}." DISCOVERY_TIMEOUT 60)
+endforeach()

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
-class AudioReader {
+#include "tools/render/render_job.h"
+
+class AudioReader : public FrameSource {
  public:
   // Throws RenderError for a missing or unreadable file.
   explicit AudioReader(const std::string& path);
@@ -18,10 +20,11 @@ class AudioReader {
 
   const SF_INFO& info() const { return info_; }
   int64_t frames() const { return info_.frames; }
-  int channels() const { return info_.channels; }
+  int channels() const override { return info_.channels; }
+  int64_t knownFrames() const override { return info_.frames; }
   int sampleRate() const { return info_.samplerate; }
   // Reads up to `frames` interleaved frames; answers how many it read (0 at the end).
-  int64_t read(float* interleaved, int64_t frames);
+  int64_t read(float* interleaved, int64_t frames) override;
 
  private:
   std::string path_;
@@ -41,7 +44,7 @@ int chooseOutputFormat(int inputFormat, const std::string& outputPath,
 // A file written under a temporary name beside its final one and renamed
 // when `commit` is called. Until then nothing carries the final name; if the
 // process dies by a signal, the temporary file is removed too.
-class PendingAudioFile {
+class PendingAudioFile : public FrameSink {
  public:
   // Throws RenderError when the folder cannot take the file.
   PendingAudioFile(const std::string& finalPath, int format, int channels, int sampleRate);
@@ -49,7 +52,7 @@ class PendingAudioFile {
   PendingAudioFile(const PendingAudioFile&) = delete;
   PendingAudioFile& operator=(const PendingAudioFile&) = delete;
 
-  void write(const float* interleaved, int64_t frames);
+  void write(const float* interleaved, int64_t frames) override;
   // Closes the file and gives it its final name.
   void commit();
 

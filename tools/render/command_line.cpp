@@ -20,6 +20,7 @@ enum LongOnly {
   kChannels,
   kProgress,
   kVersion,
+  kListPresets,
 };
 
 constexpr int32_t kLargestBlock = 65536;
@@ -29,6 +30,8 @@ const option kOptions[] = {
     {"set-text", required_argument, nullptr, 't'},
     {"list", no_argument, nullptr, 'l'},
     {"stems", no_argument, nullptr, kStems},
+    {"preset", required_argument, nullptr, 'p'},
+    {"list-presets", no_argument, nullptr, kListPresets},
     {"block-size", required_argument, nullptr, 'b'},
     {"no-latency-compensation", no_argument, nullptr, kNoLatencyCompensation},
     {"preroll", required_argument, nullptr, kPreroll},
@@ -76,8 +79,11 @@ names (.wav .flac .aiff .aif .ogg), else the input's. It is written under a
 temporary name and renamed when complete, so a failed run leaves no file that
 looks finished.
 
-Parameters (applied in the order given; a stepped parameter may re-apply
-others, as in any host):
+Parameters (a preset first, then the --set options in the order given; a
+stepped parameter may re-apply others, as in any host):
+  -p, --preset NAME         start from a named Tovrask setting that splits well
+                            (see --list-presets); --set options override it
+      --list-presets        print each preset's name and what it is for
   -s, --set NAME=VALUE      set a parameter, named or given by index (0, 1,
                             ...), to a normalised VALUE from 0 to 1; a VALUE
                             that is not a number is a display text, and the
@@ -161,7 +167,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   optind = 0;  // restart the scan: parsing may run more than once in a process
   for (;;) {
     optopt = 0;
-    const int code = getopt_long(argc, argv, ":s:t:lb:qh", kOptions, nullptr);
+    const int code = getopt_long(argc, argv, ":s:t:lb:qhp:", kOptions, nullptr);
     if (code == -1) break;
     const std::string given = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
                                           : std::string(argv[optind - 1]);
@@ -177,6 +183,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
         break;
       case kStems:
         line.stems = true;
+        break;
+      case 'p':
+        line.preset = optarg;
+        break;
+      case kListPresets:
+        line.listPresets = true;
         break;
       case 'b':
         line.blockSize = static_cast<int32_t>(parseWholeNumber(optarg, "--block-size", 1, kLargestBlock));
@@ -220,6 +232,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
     }
   }
   if (line.help || line.version) return line;
+  if (line.listPresets) {
+    if (optind != argc) throw UsageError("--list-presets takes no names");
+    return line;
+  }
 
   std::vector<std::string> operands(argv + optind, argv + argc);
   if (line.list) {

@@ -14,6 +14,8 @@ struct CommandLine {
   bool version = false;
   bool list = false;
   bool stems = false;
+  bool listPresets = false;
+  std::optional<std::string> preset;
   std::string plugin;
   std::string input;
   std::string output;

@@ -6,9 +6,12 @@
 
 #include "host/effect_record.h"
 
+// The function a VST 2 library exports to make an effect.
+using EffectEntry = EffectRecord* (*)(HostCallback callback);
+
 class EffectLibrary {
  public:
-  using EntryFunction = EffectRecord* (*)(HostCallback callback);
+  using EntryFunction = EffectEntry;
 
   // Throws RenderError when the file is missing, is no loadable library, or
   // exports neither entry.

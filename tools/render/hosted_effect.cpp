@@ -92,10 +92,11 @@ intptr_t HostedEffect::hostCallback(EffectRecord* record, int32_t opcode, int32_
   }
 }
 
-HostedEffect::HostedEffect(const EffectLibrary& library, float sampleRate, int32_t blockSize)
-    : fallbackName_(library.fileStem()), sampleRate_(sampleRate), blockSize_(blockSize) {
-  record_ = library.entry()(&HostedEffect::hostCallback);
-  const std::string who = "plug-in '" + library.path() + "'";
+HostedEffect::HostedEffect(const EffectSource& source, float sampleRate, int32_t blockSize)
+    : fallbackName_(source.fallbackName), sampleRate_(sampleRate), blockSize_(blockSize) {
+  const std::string who = "plug-in '" + source.origin + "'";
+  if (source.entry == nullptr) throw RenderError(who + " has no entry function");
+  record_ = source.entry(&HostedEffect::hostCallback);
   if (record_ == nullptr) throw RenderError(who + " refused to start: its entry made no effect");
   if (record_->magicNumber != kEffectMagic)
     throw RenderError(who + " refused to start: its entry returned no VST 2 effect record");

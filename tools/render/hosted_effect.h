@@ -8,11 +8,26 @@
 #include "host/effect_record.h"
 #include "tools/render/effect_library.h"
 
+// Where effects come from: a library's exported entry, or the entry of an
+// effect linked into the program itself (the function the library would
+// export), which is hosted exactly the same way.
+struct EffectSource {
+  EffectEntry entry = nullptr;
+  std::string origin;        // for messages, e.g. the library's path
+  std::string fallbackName;  // shown when the effect gives no name of its own
+
+  static EffectSource fromLibrary(const EffectLibrary& library) {
+    return EffectSource{library.entry(), library.path(), library.fileStem()};
+  }
+};
+
 class HostedEffect {
  public:
   // Calls the entry and opens the effect. Throws RenderError when the entry
   // gives no effect or something that is not an effect record.
-  HostedEffect(const EffectLibrary& library, float sampleRate, int32_t blockSize);
+  HostedEffect(const EffectSource& source, float sampleRate, int32_t blockSize);
+  HostedEffect(const EffectLibrary& library, float sampleRate, int32_t blockSize)
+      : HostedEffect(EffectSource::fromLibrary(library), sampleRate, blockSize) {}
   ~HostedEffect();
   HostedEffect(const HostedEffect&) = delete;
   HostedEffect& operator=(const HostedEffect&) = delete;

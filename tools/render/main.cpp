@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
       std::printf("tovrask-render %s\n", TOVRASK_VERSION_TEXT);
       return 0;
     }
+    if (line.listPresets) {
+      listPresets();
+      return 0;
+    }
     installCleanupHandlers();
     if (line.list)
       listParameters(line);

@@ -9,29 +9,17 @@
 #include <cstdlib>
 #include <memory>
 
+#include "params/presets.h"
 #include "tools/render/audio_files.h"
 #include "tools/render/effect_library.h"
 #include "tools/render/hosted_effect.h"
 #include "tools/render/render_error.h"
 #include "tools/render/render_job.h"
+#include "tools/render/render_session.h"
 
 namespace {
 
 constexpr float kListingSampleRate = 44100.0f;
-
-struct Stem {
-  const char* name;
-  float original;
-  float deterministic;
-  float stochastic;
-};
-
-// The order of the files written, and of the paths printed.
-constexpr Stem kStems[] = {
-    {"deterministic", 0.0f, 1.0f, 0.0f},
-    {"stochastic", 0.0f, 0.0f, 1.0f},
-    {"original", 1.0f, 0.0f, 0.0f},
-};
 
 std::string effectIdText(int32_t id) {
   std::string text;
@@ -64,29 +52,6 @@ bool sameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-int32_t gainIndex(const HostedEffect& effect, const char* name) {
-  try {
-    return findParameter(effect, name);
-  } catch (const RenderError&) {
-    throw RenderError(std::string("--stems needs a plug-in with a parameter named \"") + name +
-                      "\"; this one has none");
-  }
-}
-
-// The effect for one output: the user's settings in their order, then the
-// stem's gains.
-std::unique_ptr<HostedEffect> prepareEffect(const EffectLibrary& library, const CommandLine& line,
-                                            float sampleRate, const Stem* stem) {
-  auto effect = std::make_unique<HostedEffect>(library, sampleRate, line.blockSize);
-  applyParameterRequests(*effect, line.parameters);
-  if (stem != nullptr) {
-    effect->setParameter(gainIndex(*effect, "Original"), stem->original);
-    effect->setParameter(gainIndex(*effect, "Deterministic"), stem->deterministic);
-    effect->setParameter(gainIndex(*effect, "Stochastic"), stem->stochastic);
-  }
-  return effect;
-}
-
 void printTable(const std::vector<std::vector<std::string>>& rows) {
   std::vector<size_t> widths;
   for (const auto& row : rows)
@@ -107,6 +72,17 @@ void printTable(const std::vector<std::vector<std::string>>& rows) {
   }
 }
 
+RenderSettings renderSettingsOf(const CommandLine& line, double sampleRate) {
+  RenderSettings settings;
+  settings.preset = line.preset;
+  settings.parameters = line.parameters;
+  settings.blockSize = line.blockSize;
+  settings.compensateLatency = line.compensateLatency;
+  settings.prerollFrames = durationInFrames(line.preroll, sampleRate, "--preroll");
+  settings.tailFrames = durationInFrames(line.tail, sampleRate, "--tail");
+  return settings;
+}
+
 }  // namespace
 
 std::string stemPath(const std::string& output, const std::string& input, const std::string& stem,
@@ -125,7 +101,7 @@ std::string stemPath(const std::string& output, const std::string& input, const 
 void listParameters(const CommandLine& line) {
   const EffectLibrary library(line.plugin);
   HostedEffect effect(library, kListingSampleRate, line.blockSize);
-  applyParameterRequests(effect, line.parameters);
+  applyRenderSettings(effect, renderSettingsOf(line, kListingSampleRate));
   std::printf("%s: effect %s, %d in, %d out, latency %d samples, %d parameters\n",
               effect.name().c_str(), effectIdText(effect.effectId()).c_str(), effect.inputCount(),
               effect.outputCount(), effect.latency(), effect.parameterCount());
@@ -139,36 +115,27 @@ void listParameters(const CommandLine& line) {
   printTable(rows);
 }
 
+void listPresets() {
+  for (const presets::Preset& preset : presets::allPresets())
+    std::printf("%-22s %s\n", preset.name, preset.description);
+}
+
 void renderFile(const CommandLine& line) {
   AudioReader input(line.input);
   const EffectLibrary library(line.plugin);
   const float sampleRate = static_cast<float>(input.sampleRate());
-
-  std::vector<const Stem*> parts;
-  if (line.stems)
-    for (const Stem& stem : kStems) parts.push_back(&stem);
-  else
-    parts.push_back(nullptr);
-
-  std::vector<std::unique_ptr<HostedEffect>> effects;
-  for (const Stem* stem : parts) effects.push_back(prepareEffect(library, line, sampleRate, stem));
-  const HostedEffect& first = *effects.front();
-  if (first.inputCount() < 1) throw RenderError("the plug-in takes no audio input");
-  if (input.channels() > 1 && input.channels() > first.inputCount())
-    throw RenderError("input '" + line.input + "' has " + std::to_string(input.channels()) +
-                      " channels; the plug-in takes " + std::to_string(first.inputCount()));
+  RenderSession session(EffectSource::fromLibrary(library), renderSettingsOf(line, sampleRate),
+                        sampleRate, line.stems);
   const int outputChannels = line.channels.value_or(input.channels());
-  if (outputChannels > first.outputCount())
-    throw RenderError("the plug-in has " + std::to_string(first.outputCount()) + " output" +
-                      (first.outputCount() == 1 ? "" : "s") + "; cannot write " +
-                      std::to_string(outputChannels) + " channels (see --channels)");
+  session.checkChannels(input.channels(), outputChannels);
 
   std::vector<std::string> paths;
-  for (const Stem* stem : parts)
-    paths.push_back(stem == nullptr
-                        ? line.output
-                        : stemPath(line.output, line.input, stem->name,
-                                   line.format ? "." + *line.format : std::string()));
+  if (line.stems)
+    for (const StemPart& part : stemParts())
+      paths.push_back(stemPath(line.output, line.input, part.name,
+                               line.format ? "." + *line.format : std::string()));
+  else
+    paths.push_back(line.output);
   for (const std::string& path : paths)
     if (sameFile(path, line.input))
       throw RenderError("output '" + path + "' is the input file; choose another name");
@@ -176,25 +143,15 @@ void renderFile(const CommandLine& line) {
       chooseOutputFormat(input.info().format, paths.front(), line.format, line.encoding);
 
   std::vector<std::unique_ptr<PendingAudioFile>> outputs;
-  for (const std::string& path : paths)
+  std::vector<FrameSink*> sinks;
+  for (const std::string& path : paths) {
     outputs.push_back(
         std::make_unique<PendingAudioFile>(path, format, outputChannels, input.sampleRate()));
-
-  RenderPlan plan;
-  plan.blockSize = line.blockSize;
-  plan.compensateLatency = line.compensateLatency;
-  plan.prerollFrames = durationInFrames(line.preroll, input.sampleRate(), "--preroll");
-  plan.tailFrames = durationInFrames(line.tail, input.sampleRate(), "--tail");
-  plan.outputChannels = outputChannels;
-
-  std::vector<RenderLane> lanes;
-  for (size_t i = 0; i < effects.size(); ++i) {
-    effects[i]->start();
-    lanes.push_back(RenderLane{effects[i].get(), outputs[i].get()});
+    sinks.push_back(outputs.back().get());
   }
+
   ProgressBar progress(stderr, line.progress, isatty(STDERR_FILENO) != 0, input.sampleRate());
-  const RenderResult result = renderLanes(input, lanes, plan, progress);
-  for (auto& effect : effects) effect->stop();
+  const RenderResult result = session.run(input, sinks, outputChannels, progress);
 
   for (auto& output : outputs) output->commit();
   if (result.nonFiniteSamples > 0)

@@ -8,6 +8,9 @@
 // Prints the plug-in's parameters after the requested settings.
 void listParameters(const CommandLine& line);
 
+// Prints every preset's name and description, one a line.
+void listPresets();
+
 // Renders INPUT to OUTPUT (or to three stems). Warnings go to standard error.
 void renderFile(const CommandLine& line);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "tools/render/audio_files.h"
 #include "tools/render/render_error.h"
 
 namespace {
@@ -25,14 +27,18 @@ struct LaneState {
   int64_t firstKept;  // stream frame that becomes output frame 0
 };
 
+constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
+
 }  // namespace
 
-RenderResult renderLanes(AudioReader& input, const std::vector<RenderLane>& lanes,
+RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lanes,
                          const RenderPlan& plan, ProgressBar& progress) {
   const int32_t block = plan.blockSize;
   const int fileChannels = input.channels();
-  const int64_t inputFrames = std::max<int64_t>(input.frames(), 0);
-  const int64_t wanted = inputFrames + plan.tailFrames;
+  // A stream's length is learnt when its data stops; until then the render
+  // runs on. A stated length is trusted only as far as the data goes too.
+  const int64_t statedFrames = input.knownFrames();
+  int64_t inputFrames = statedFrames >= 0 ? statedFrames : kUnknown;
 
   std::vector<LaneState> states;
   int64_t longestLatency = 0;
@@ -43,25 +49,44 @@ RenderResult renderLanes(AudioReader& input, const std::vector<RenderLane>& lane
                                ChannelBuffers(lane.effect->outputCount(), block),
                                plan.prerollFrames + latency});
   }
-  const int64_t totalFrames = plan.prerollFrames + longestLatency + wanted;
+  auto totalOf = [&](int64_t frames) {
+    return frames == kUnknown ? kUnknown
+                              : plan.prerollFrames + longestLatency + frames + plan.tailFrames;
+  };
 
   std::vector<float> fileBlock(static_cast<size_t>(block) * static_cast<size_t>(fileChannels));
   std::vector<float> written(static_cast<size_t>(block) * static_cast<size_t>(plan.outputChannels));
   RenderResult result;
   bool inputEnded = false;
 
-  for (int64_t streamed = 0; streamed < totalFrames;) {
+  for (int64_t streamed = 0; streamed < totalOf(inputFrames);) {
     if (interruptRequested()) throw RenderError("interrupted; no output was written");
-    const int32_t frames = static_cast<int32_t>(std::min<int64_t>(block, totalFrames - streamed));
+    const int32_t frames =
+        static_cast<int32_t>(std::min<int64_t>(block, totalOf(inputFrames) - streamed));
 
     // This block of the stream: silence before and after the input.
     std::fill(fileBlock.begin(), fileBlock.end(), 0.0f);
     const int64_t inputStart = streamed - plan.prerollFrames;
     if (!inputEnded && inputStart + frames > 0) {
       const int64_t skip = std::max<int64_t>(0, -inputStart);
-      const int64_t got = input.read(fileBlock.data() + skip * fileChannels, frames - skip);
-      if (got < frames - skip) inputEnded = true;
+      const int64_t wantedNow = std::min<int64_t>(frames - skip, inputFrames - (inputStart + skip));
+      int64_t got = 0;
+      // A pipe may deliver less than asked before its end: read until the
+      // block is full or the data stops.
+      while (got < wantedNow) {
+        const int64_t more = input.read(fileBlock.data() + (skip + got) * fileChannels, wantedNow - got);
+        if (more <= 0) break;
+        got += more;
+      }
+      if (got < wantedNow || inputStart + skip + got == inputFrames) {
+        inputEnded = true;
+        inputFrames = inputStart + skip + got;
+      }
     }
+    const int64_t total = totalOf(inputFrames);
+    const int32_t used = static_cast<int32_t>(std::min<int64_t>(frames, total - streamed));
+    if (used <= 0) break;
+    const int64_t wanted = inputFrames == kUnknown ? kUnknown : inputFrames + plan.tailFrames;
 
     for (LaneState& state : states) {
       HostedEffect& effect = *state.lane.effect;
@@ -71,38 +96,44 @@ RenderResult renderLanes(AudioReader& input, const std::vector<RenderLane>& lane
         float* channel = state.inputs.pointers[static_cast<size_t>(c)];
         const int source = fileChannels == 1 ? 0 : c;
         if (source >= fileChannels) {
-          std::fill(channel, channel + frames, 0.0f);
+          std::fill(channel, channel + used, 0.0f);
           continue;
         }
-        for (int32_t i = 0; i < frames; ++i)
+        for (int32_t i = 0; i < used; ++i)
           channel[i] = fileBlock[static_cast<size_t>(i) * static_cast<size_t>(fileChannels) +
                                  static_cast<size_t>(source)];
       }
-      effect.process(state.inputs.pointers.data(), state.outputs.pointers.data(), frames);
+      effect.process(state.inputs.pointers.data(), state.outputs.pointers.data(), used);
 
-      // The part of this block that lands in the output file.
+      // The part of this block that lands in the output.
       const int64_t from = std::max<int64_t>(streamed, state.firstKept);
-      const int64_t to = std::min<int64_t>(streamed + frames, state.firstKept + wanted);
+      const int64_t to = wanted == kUnknown ? streamed + used
+                                            : std::min<int64_t>(streamed + used, state.firstKept + wanted);
       if (from >= to) continue;
       const int64_t count = to - from;
+      const float scale = state.lane.outputScale;
       for (int64_t i = 0; i < count; ++i) {
         const size_t sourceFrame = static_cast<size_t>(from - streamed + i);
         for (int c = 0; c < plan.outputChannels; ++c) {
           float sample = state.outputs.pointers[static_cast<size_t>(c)][sourceFrame];
+          if (scale != 1.0f) sample *= scale;
           if (!std::isfinite(sample)) {
             sample = 0.0f;
             ++result.nonFiniteSamples;
           }
+          const float magnitude = std::fabs(sample);
+          if (magnitude > 1.0f) ++result.samplesOverFullScale;
+          result.peak = std::max(result.peak, magnitude);
           written[static_cast<size_t>(i) * static_cast<size_t>(plan.outputChannels) +
                   static_cast<size_t>(c)] = sample;
         }
       }
       state.lane.output->write(written.data(), count);
     }
-    streamed += frames;
-    progress.update(streamed, totalFrames);
+    streamed += used;
+    progress.update(streamed, total == kUnknown ? 0 : total);
   }
   progress.finish();
-  result.framesWritten = wanted;
+  result.framesWritten = inputFrames == kUnknown ? 0 : inputFrames + plan.tailFrames;
   return result;
 }

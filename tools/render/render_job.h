@@ -1,17 +1,38 @@
 // Runs one input through one or more effects, block by block, each effect's
-// output going to its own file, lined up with the input when asked.
+// output going to its own sink, lined up with the input when asked.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "tools/render/audio_files.h"
 #include "tools/render/hosted_effect.h"
 #include "tools/render/progress_bar.h"
 
+// Interleaved frames in: a sound file, a pipe or a buffer in memory.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual int channels() const = 0;
+  // The length when known before reading; negative for a stream whose end
+  // shows only when its data stops.
+  virtual int64_t knownFrames() const = 0;
+  // Reads up to `frames` interleaved frames; answers how many (0 at the end).
+  virtual int64_t read(float* interleaved, int64_t frames) = 0;
+};
+
+// Interleaved frames out.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  virtual void write(const float* interleaved, int64_t frames) = 0;
+};
+
 struct RenderLane {
   HostedEffect* effect;
-  PendingAudioFile* output;
+  FrameSink* output;
+  // Each output sample is multiplied by this (stems at the input's level);
+  // exactly 1 leaves the effect's samples untouched.
+  float outputScale = 1.0f;
 };
 
 struct RenderPlan {
@@ -30,9 +51,13 @@ struct RenderPlan {
 struct RenderResult {
   int64_t framesWritten = 0;
   int64_t nonFiniteSamples = 0;  // written as 0
+  // Finite samples beyond full scale (|x| > 1), and the largest magnitude
+  // written: an integer output clips them.
+  int64_t samplesOverFullScale = 0;
+  float peak = 0.0f;
 };
 
 // The effects must be started. Throws RenderError when a file fails or the
 // user interrupts.
-RenderResult renderLanes(AudioReader& input, const std::vector<RenderLane>& lanes,
+RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lanes,
                          const RenderPlan& plan, ProgressBar& progress);
