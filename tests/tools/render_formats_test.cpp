@@ -24,14 +24,19 @@ TEST(RenderOutputFormat, KeepsTheInputsUnlessAskedOtherwise) {
       // the input's container and encoding, when the name says nothing else
       {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.flac", {}, {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
       {SF_FORMAT_WAV | SF_FORMAT_PCM_24, "out", {}, {}, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-      {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "out.unknown", {}, {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "some.dir/out", {}, {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "-", {}, {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, ".hidden", {}, {}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
       // the extension names the container; the encoding stays where it fits
       {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.wav", {}, {}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
       {SF_FORMAT_WAV | SF_FORMAT_PCM_24, "dir.x/out.AIFF", {}, {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
       {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.flac", {}, {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
       {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.ogg", {}, {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
       {SF_FORMAT_OGG | SF_FORMAT_VORBIS, "out.wav", {}, {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
-      // asked for
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.mp3", {}, {}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+      {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.opus", {}, {}, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+      // asked for; --format wins over any extension
+      {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.unknown", "wav", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
       {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.wav", "flac", "pcm16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
       {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.flac", {}, "pcm24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
       {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav", {}, "double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE},
@@ -49,6 +54,16 @@ TEST(RenderOutputFormat, RefusesUnknownNamesAndImpossiblePairs) {
   EXPECT_THROW(chooseOutputFormat(wav, "o.wav", {}, std::string("pcm12")), UsageError);
   EXPECT_THROW(chooseOutputFormat(wav, "o.flac", {}, std::string("float")), UsageError);
   EXPECT_THROW(chooseOutputFormat(wav, "o.wav", {}, std::string("vorbis")), UsageError);
+  EXPECT_THROW(chooseOutputFormat(wav, "o.opus", {}, std::string("vorbis")), UsageError);
+  // An extension that names nothing written is an error that lists what is.
+  for (const char* name : {"o.xyz", "o.mp4", "dir/o.wav.bak"}) {
+    try {
+      chooseOutputFormat(wav, name, {}, {});
+      ADD_FAILURE() << name << ": no error";
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find("wav, flac"), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(RenderStems, NamesFollowTheOutputOrTheInput) {

@@ -10,6 +10,8 @@
 
 #include "tools/render/render_job.h"
 
+// An input file, or "-" for standard input. A pipe, a FIFO or a device is
+// read as a stream, until its data ends, whatever its header claims.
 class AudioReader : public FrameSource {
  public:
   // Throws RenderError for a missing or unreadable file.
@@ -21,29 +23,47 @@ class AudioReader : public FrameSource {
   const SF_INFO& info() const { return info_; }
   int64_t frames() const { return info_.frames; }
   int channels() const override { return info_.channels; }
-  int64_t knownFrames() const override { return info_.frames; }
+  // A pipe's header cannot hold the length: streams are read until they end.
+  int64_t knownFrames() const override { return stream_ ? -1 : info_.frames; }
+  bool isStream() const { return stream_; }
   int sampleRate() const { return info_.samplerate; }
   // Reads up to `frames` interleaved frames; answers how many it read (0 at the end).
   int64_t read(float* interleaved, int64_t frames) override;
 
  private:
+  void openDescriptor(int descriptor, bool closeWhenDone, const std::string& who);
+  void checkShape(const std::string& who);
+
   std::string path_;
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
+  bool stream_ = false;
 };
 
 // The libsndfile format of an output: the container from `container`, else
-// from the output's file extension, else the input's; the sample encoding
-// from `encoding`, else the input's when the container holds it, else the
-// container's usual one. Throws UsageError for unknown names or a pair the
+// from the output's file extension, else (no extension, or standard output)
+// the input's; the sample encoding from `encoding`, else the input's when the
+// container holds it, else the container's usual one. Throws UsageError for
+// unknown names, an extension that names no format written, or a pair the
 // container cannot hold.
 int chooseOutputFormat(int inputFormat, const std::string& outputPath,
                        const std::optional<std::string>& container,
                        const std::optional<std::string>& encoding);
 
-// A file written under a temporary name beside its final one and renamed
-// when `commit` is called. Until then nothing carries the final name; if the
-// process dies by a signal, the temporary file is removed too.
+// The container names this libsndfile can write, e.g. "wav, flac, aiff, ...".
+std::string writableContainers();
+
+// Whether the format's samples clip at full scale (every encoding but float
+// and double).
+bool encodingClips(int format);
+
+// An output that appears complete or not at all. A regular file (or a new
+// name; a symbolic link's target) is written under a temporary name beside
+// it and renamed when `commit` is called: until then nothing carries the
+// final name, and if the process dies by a signal the temporary file is
+// removed too. Standard output ("-"), a pipe, a FIFO or a character device
+// is never replaced: the file is made in an unnamed temporary file and
+// copied through on `commit`. Block devices and sockets are refused.
 class PendingAudioFile : public FrameSink {
  public:
   // Throws RenderError when the folder cannot take the file.
@@ -58,12 +78,18 @@ class PendingAudioFile : public FrameSink {
 
   const std::string& finalPath() const { return finalPath_; }
   const std::string& temporaryPath() const { return temporaryPath_; }
+  int format() const { return format_; }
 
  private:
   void discard();
 
   std::string finalPath_;
+  std::string targetPath_;  // the file renamed over: a symbolic link's target
   std::string temporaryPath_;
+  int format_;
+  int spool_ = -1;        // the unnamed file of a stream output
+  int destination_ = -1;  // where a stream output's bytes go
+  bool closeDestination_ = false;
   SNDFILE* file_ = nullptr;
   int slot_ = -1;
   bool committed_ = false;

@@ -1,4 +1,5 @@
 // tovrask-render: a command-line VST 2 host that renders sound files.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     installCleanupHandlers();
+    // A reader that goes away makes the write fail with EPIPE, reported as an
+    // error, rather than killing the process silently.
+    std::signal(SIGPIPE, SIG_IGN);
     if (line.list)
       listParameters(line);
     else

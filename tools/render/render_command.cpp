@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "params/presets.h"
@@ -115,6 +117,16 @@ void listParameters(const CommandLine& line) {
   printTable(rows);
 }
 
+static void warnOfClipping(const std::string& path, int format, const OutputStats& stats) {
+  if (stats.samplesOverFullScale == 0 || !encodingClips(format)) return;
+  std::fprintf(stderr,
+               "tovrask-render: warning: %s: %lld samples clipped (peak %+.1f dBFS); write float "
+               "samples (--encoding float) or lower the gains\n",
+               path == "-" ? "standard output" : ("'" + path + "'").c_str(),
+               static_cast<long long>(stats.samplesOverFullScale),
+               20.0 * std::log10(static_cast<double>(stats.peak)));
+}
+
 void listPresets() {
   for (const presets::Preset& preset : presets::allPresets())
     std::printf("%-22s %s\n", preset.name, preset.description);
@@ -130,6 +142,14 @@ void renderFile(const CommandLine& line) {
   session.checkChannels(input.channels(), outputChannels);
 
   std::vector<std::string> paths;
+  if (line.stems && line.output == "-")
+    throw RenderError("--stems writes three files: OUTPUT must be a file name or a folder, not -");
+  if (line.stems && !line.output.empty() && line.output.back() == '/') {
+    std::error_code error;
+    std::filesystem::create_directories(line.output, error);
+    if (error)
+      throw RenderError("output folder '" + line.output + "' cannot be made: " + error.message());
+  }
   if (line.stems)
     for (const StemPart& part : stemParts())
       paths.push_back(stemPath(line.output, line.input, part.name,
@@ -159,6 +179,19 @@ void renderFile(const CommandLine& line) {
                  "tovrask-render: warning: the plug-in produced %lld samples that are not finite "
                  "numbers; they were written as 0\n",
                  static_cast<long long>(result.nonFiniteSamples));
+  for (size_t i = 0; i < outputs.size(); ++i)
+    warnOfClipping(paths[i], outputs[i]->format(), result.outputs[i]);
+  if (session.stems() && session.stemLevel().scale != 1.0f)
+    std::fprintf(stderr,
+                 "tovrask-render: note: overlap %s adds its frames up to %.2f times the input's "
+                 "level; the stems were scaled by %.4g to the input's level\n",
+                 session.stemLevel().overlapText.c_str(), 1.0 / session.stemLevel().scale,
+                 static_cast<double>(session.stemLevel().scale));
+  if (session.stems() && session.stemLevel().ripples)
+    std::fprintf(stderr,
+                 "tovrask-render: warning: overlap %s makes the level ripple by %.0f dB at the "
+                 "frame rate; (4) both or (2) op keep it steady\n",
+                 session.stemLevel().overlapText.c_str(), session.stemLevel().rippleDecibels);
   if (line.stems)
     for (const std::string& path : paths) std::printf("%s\n", path.c_str());
 }

@@ -57,6 +57,7 @@ RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lane
   std::vector<float> fileBlock(static_cast<size_t>(block) * static_cast<size_t>(fileChannels));
   std::vector<float> written(static_cast<size_t>(block) * static_cast<size_t>(plan.outputChannels));
   RenderResult result;
+  result.outputs.resize(lanes.size());
   bool inputEnded = false;
 
   for (int64_t streamed = 0; streamed < totalOf(inputFrames);) {
@@ -88,7 +89,9 @@ RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lane
     if (used <= 0) break;
     const int64_t wanted = inputFrames == kUnknown ? kUnknown : inputFrames + plan.tailFrames;
 
-    for (LaneState& state : states) {
+    for (size_t laneIndex = 0; laneIndex < states.size(); ++laneIndex) {
+      LaneState& state = states[laneIndex];
+      OutputStats& stats = result.outputs[laneIndex];
       HostedEffect& effect = *state.lane.effect;
       // A mono file feeds every input; otherwise channel c feeds input c and
       // inputs beyond the file's channels hear silence.
@@ -119,11 +122,12 @@ RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lane
           if (scale != 1.0f) sample *= scale;
           if (!std::isfinite(sample)) {
             sample = 0.0f;
+            ++stats.nonFiniteSamples;
             ++result.nonFiniteSamples;
           }
           const float magnitude = std::fabs(sample);
-          if (magnitude > 1.0f) ++result.samplesOverFullScale;
-          result.peak = std::max(result.peak, magnitude);
+          if (magnitude > 1.0f) ++stats.samplesOverFullScale;
+          stats.peak = std::max(stats.peak, magnitude);
           written[static_cast<size_t>(i) * static_cast<size_t>(plan.outputChannels) +
                   static_cast<size_t>(c)] = sample;
         }

@@ -48,13 +48,19 @@ struct RenderPlan {
   int outputChannels = 2;
 };
 
-struct RenderResult {
-  int64_t framesWritten = 0;
+// What one output received.
+struct OutputStats {
   int64_t nonFiniteSamples = 0;  // written as 0
-  // Finite samples beyond full scale (|x| > 1), and the largest magnitude
-  // written: an integer output clips them.
+  // Samples beyond full scale (|x| > 1), which an integer output clips, and
+  // the largest magnitude written.
   int64_t samplesOverFullScale = 0;
   float peak = 0.0f;
+};
+
+struct RenderResult {
+  int64_t framesWritten = 0;
+  int64_t nonFiniteSamples = 0;  // over every output
+  std::vector<OutputStats> outputs;  // one per lane, in lane order
 };
 
 // The effects must be started. Throws RenderError when a file fails or the
