@@ -5,9 +5,13 @@ import glob
 import os
 import shutil
 import signal
+import socket
+import stat
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 
 import numpy as np
@@ -86,10 +90,24 @@ class Errors(Scratch):
             ("unknown index", ["--set", "17=0.5", gain, self.input, out], 1, "out of range"),
             ("unknown text", ["--set", "Polarity=Sideways", gain, self.input, out], 1,
              "no value of 'Polarity' (parameter 3) shows the text 'Sideways'"),
-            ("value above 1", ["--set", "Original=1.5", gain, self.input, out], 1, "outside 0 to 1"),
-            ("value below 0", ["--set", "Original=-0.01", gain, self.input, out], 1, "outside 0 to 1"),
+            ("value above the range", ["--set", "Original=1.5", gain, self.input, out], 1,
+             "shows: numbers from 0.000 to 1.000 x"),
+            ("value below the range", ["--set", "Original=-0.01", gain, self.input, out], 1,
+             "shows: numbers from 0.000 to 1.000 x"),
             ("value not a number", ["--set", "Original=nan", gain, self.input, out], 1,
-             "outside 0 to 1"),
+             "is not a number"),
+            ("misspelt parameter", ["--set", "Polarty=Inverted", gain, self.input, out], 1,
+             "did you mean 'Polarity'?"),
+            ("extension of no format", [gain, self.input, self.path("out.xyz")], 2,
+             "the formats written are wav, flac"),
+            ("stems to standard output", ["--stems", gain, self.input, "-"], 1,
+             "OUTPUT must be a file name or a folder"),
+            ("unknown preset", ["--preset", "fourier", tovrask(4096), self.input, out], 1,
+             "unknown preset 'fourier'"),
+            ("preset of the other frame size", ["--preset", "fourier-tonal-1024", tovrask(4096),
+                                                self.input, out], 1, "is not made for 4096"),
+            ("preset for another plug-in", ["--preset", "fourier-tonal-4096", gain, self.input,
+                                            out], 1, "is another effect"),
             ("missing output folder", [gain, self.input, self.path("nowhere/out.wav")], 1,
              "cannot be written"),
             ("output is the input", [gain, self.input, self.input], 1, "is the input file"),
@@ -109,6 +127,7 @@ class Errors(Scratch):
                 self.assertIn(message, lines[0])
                 self.assertEqual(result.stdout, "")
                 self.assertFalse(os.path.exists(out))
+                self.assertFalse(os.path.exists(self.path("out.xyz")))
                 self.assertFalse(os.path.exists(self.path("nowhere")))
                 self.assert_no_partial_files()
 
@@ -132,6 +151,149 @@ class Errors(Scratch):
                 self.assertEqual(result.returncode, -signal.SIGSEGV, result.stderr)
                 self.assertIn("crashed", result.stderr)
                 self.assertEqual(sorted(os.listdir(self.folder)), ["in.wav"])
+
+
+class SpecialFiles(Scratch):
+    """Outputs that are not regular files are written through, never replaced;
+    inputs that are streams are read until their data ends."""
+
+    def render(self, source, out, **options):
+        return subprocess.run([ARGS.tool, fixture("fixture_gain_delay"), source, out],
+                              capture_output=True, timeout=120, **options)
+
+    def null_device(self):
+        # As root, a device node of our own (a twin of /dev/null): a fault
+        # here must not replace the system's. Others cannot replace /dev/null.
+        if os.geteuid() != 0:
+            return "/dev/null"
+        path = self.path("null")
+        os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        return path
+
+    def assert_is_signal(self, wav_bytes):
+        path = self.path("received.wav")
+        with open(path, "wb") as f:
+            f.write(wav_bytes)
+        np.testing.assert_array_equal(read_wav(path)[0], self.signal)
+
+    def test_outputs_that_are_not_regular_files(self):
+        def device():
+            node = self.null_device()
+            result = self.render(self.input, node)
+            self.assertTrue(stat.S_ISCHR(os.stat(node).st_mode))
+            return result
+
+        def fifo():
+            path = self.path("fifo")
+            os.mkfifo(path)
+            received = []
+            reader = threading.Thread(target=lambda: received.append(open(path, "rb").read()))
+            reader.start()
+            result = self.render(self.input, path)
+            reader.join(60)
+            self.assertTrue(stat.S_ISFIFO(os.stat(path).st_mode))
+            self.assert_is_signal(received[0])
+            return result
+
+        def link(target_exists):
+            def case():
+                target = self.path("target.wav")
+                if target_exists:
+                    with open(target, "w") as f:
+                        f.write("earlier")
+                os.symlink("target.wav", self.path("link.wav"))
+                result = self.render(self.input, self.path("link.wav"))
+                self.assertEqual(os.readlink(self.path("link.wav")), "target.wav")
+                np.testing.assert_array_equal(read_wav(target)[0], self.signal)
+                return result
+            return case
+
+        def standard_output():
+            result = self.render(self.input, "-")
+            self.assert_is_signal(result.stdout)
+            return result
+
+        def socket_file():
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.bind(self.path("socket"))
+            try:
+                result = self.render(self.input, self.path("socket"))
+            finally:
+                server.close()
+            self.assertIn(b"is a socket", result.stderr)
+            self.assertTrue(stat.S_ISSOCK(os.stat(self.path("socket")).st_mode))
+            return result
+
+        cases = [
+            # (what, case, exit status)
+            ("character device", device, 0),
+            ("FIFO", fifo, 0),
+            ("link to a file", link(True), 0),
+            ("link to nothing yet", link(False), 0),
+            ("- as output", standard_output, 0),
+            ("socket", socket_file, 1),
+        ]
+        for what, case, code in cases:
+            with self.subTest(what):
+                self.tearDown()
+                self.setUp()
+                result = case()
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assert_no_partial_files()
+
+    def streamed_bytes(self):
+        """The input as a program that cannot know its length streams it (sox
+        -t wav - from a generator): the sizes in the header are placeholders."""
+        with open(self.input, "rb") as f:
+            data = bytearray(f.read())
+        placeholder = 0x7FFFF000
+        data[4:8] = struct.pack("<I", placeholder + 36)
+        position = data.index(b"data")
+        data[position + 4:position + 8] = struct.pack("<I", placeholder)
+        return bytes(data)
+
+    def test_inputs_that_are_streams(self):
+        def standard_input():
+            with open(self.input, "rb") as source:
+                return self.render("-", self.path("out.wav"), stdin=source)
+
+        def streamed_wav():
+            result = subprocess.run([ARGS.tool, fixture("fixture_gain_delay"), "-",
+                                     self.path("out.wav")], input=self.streamed_bytes(),
+                                    capture_output=True, timeout=120)
+            return result
+
+        def fifo():
+            path = self.path("fifo")
+            os.mkfifo(path)
+
+            def write_stream():
+                with open(path, "wb") as f:
+                    f.write(self.streamed_bytes())
+            writer = threading.Thread(target=write_stream)
+            writer.start()
+            result = self.render(path, self.path("out.wav"))
+            writer.join(60)
+            return result
+
+        for what, case in [("- as input", standard_input), ("WAV streamed through a pipe", streamed_wav),
+                           ("FIFO", fifo)]:
+            with self.subTest(what):
+                self.tearDown()
+                self.setUp()
+                result = case()
+                self.assertEqual(result.returncode, 0, result.stderr)
+                np.testing.assert_array_equal(read_wav(self.path("out.wav"))[0], self.signal)
+
+        # A format read by seeking is refused on a pipe, with a reason.
+        out = self.path("out.wav")
+        os.remove(out)
+        flac = subprocess.Popen(["sox", self.input, "-t", "flac", "-"], stdout=subprocess.PIPE)
+        result = self.render("-", out, stdin=flac.stdout)
+        flac.wait()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"cannot be read from a pipe", result.stderr)
+        self.assertFalse(os.path.exists(out))
 
 
 class Rendering(Scratch):
@@ -251,6 +413,23 @@ class Rendering(Scratch):
         self.assertTrue(shown.stderr.startswith(b"\r["), shown.stderr)
         self.assertTrue(shown.stderr.endswith(b"100%  0.1 s of 0.1 s\n"), shown.stderr)
         self.assertEqual(shown.stderr.count(b"\n"), 1)
+
+    def test_clipping_is_counted_in_integer_outputs(self):
+        loud = self.signal * 3.0  # peaks near 1.35: 1 in 3 samples beyond full scale
+        write_wav(self.input, loud)
+        over = int(np.sum(np.abs(loud.astype(np.float32)) > 1.0))
+        peak = 20 * np.log10(np.max(np.abs(loud.astype(np.float32))))
+        for words, name, warned in [(["--encoding", "pcm16"], "a.wav", True), ([], "b.flac", True),
+                                    ([], "c.wav", False)]:
+            with self.subTest(name):
+                result = run(*words, fixture("fixture_gain_delay"), self.input, self.path(name))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                if warned:
+                    self.assertIn(f"'{self.path(name)}': {over} samples clipped (peak {peak:+.1f} dBFS)",
+                                  result.stderr)
+                    self.assertIn("--encoding float", result.stderr)
+                else:
+                    self.assertEqual(result.stderr, "")
 
     def test_help_and_version(self):
         result = run("--help")

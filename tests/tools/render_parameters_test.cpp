@@ -2,7 +2,9 @@
 // against the fixture plug-ins and the two Tovrask libraries.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +108,51 @@ TEST(RenderParameters, FindsTheFirstValueThatShowsAText) {
   for (const Case& c : cases) EXPECT_FLOAT_EQ(findValueForText(effect, c.index, c.text), c.value) << c.text;
   const std::string error = errorOf([&] { findValueForText(effect, kMode, "Center"); });
   EXPECT_NE(error.find("'Mode'"), std::string::npos) << error;
-  EXPECT_NE(error.find("'Left', 'Both', 'Right'"), std::string::npos) << error;
+  EXPECT_NE(error.find("'Left', 'Both' or 'Right'"), std::string::npos) << error;
+}
+
+// Numbers as people type them: the value whose display shows the nearest
+// number, units allowed; out of range, the error gives the range.
+TEST(RenderParameters, ANumberSelectsTheNearestDisplayedNumber) {
+  EffectLibrary library(kGainDelay);
+  HostedEffect effect(library, 44100.0f, 512);
+  struct Case {
+    const char* text;
+    float value;
+  };
+  // "Original" shows its value with three decimals and the label "x".
+  const Case cases[] = {
+      {"0.5", 0.5f}, {"0.25x", 0.25f}, {"0.3334", 0.3334f}, {"1", 1.0f}, {" 0.0 ", 0.0f},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(findValueForText(effect, kOriginal, c.text), c.value, 5e-4) << c.text;
+  for (const char* outside : {"1.5", "-0.1", "2x"}) {
+    const std::string error = errorOf([&] { findValueForText(effect, kOriginal, outside); });
+    EXPECT_NE(error.find("outside what 'Original' (parameter 0) shows: numbers from 0.000 to 1.000"),
+              std::string::npos)
+        << error;
+  }
+}
+
+TEST(RenderParameters, MisspeltNamesAndTextsGetASuggestion) {
+  EffectLibrary library(kGainDelay);
+  HostedEffect effect(library, 44100.0f, 512);
+  struct Case {
+    std::function<void()> action;
+    const char* suggestion;
+  };
+  const Case cases[] = {
+      {[&] { findParameter(effect, "Polarty"); }, "did you mean 'Polarity'?"},
+      {[&] { findParameter(effect, "orignal"); }, "did you mean 'Original'?"},
+      {[&] { findValueForText(effect, kMode, "Rigth"); }, "did you mean 'Right'?"},
+      {[&] { findValueForText(effect, kPolarity, "invertd"); }, "did you mean 'Inverted'?"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = errorOf(c.action);
+    EXPECT_NE(error.find(c.suggestion), std::string::npos) << error;
+  }
+  // Nothing near: no guess.
+  EXPECT_EQ(errorOf([&] { findParameter(effect, "Volume"); }).find("did you mean"), std::string::npos);
 }
 
 TEST(RenderParameters, ProbingLeavesEveryOtherParameterAsItWas) {
@@ -138,7 +184,7 @@ TEST(RenderParameters, RequestsApplyInTheOrderGiven) {
   }
 }
 
-TEST(RenderParameters, RefusesValuesOutsideZeroToOneAndUnknownTexts) {
+TEST(RenderParameters, RefusesNumbersOutsideTheDisplayedRangeAndUnknownTexts) {
   EffectLibrary library(kGainDelay);
   HostedEffect effect(library, 44100.0f, 512);
   const std::vector<float> before = valuesOf(effect);
@@ -147,10 +193,12 @@ TEST(RenderParameters, RefusesValuesOutsideZeroToOneAndUnknownTexts) {
     const char* message;
   };
   const Case cases[] = {
-      {{"Original", "1.5"}, "outside 0 to 1"},  {{"Original", "-0.1"}, "outside 0 to 1"},
-      {{"Original", "nan"}, "outside 0 to 1"},  {{"Original", "inf"}, "outside 0 to 1"},
+      {{"Original", "1.5"}, "shows: numbers from 0.000 to 1.000"},
+      {{"Original", "-0.1"}, "shows: numbers from 0.000 to 1.000"},
+      {{"Original", "nan"}, "is not a number"},
+      {{"Original", "inf"}, "shows: numbers from 0.000 to 1.000"},
       {{"Polarity", "Sideways"}, "shows the text 'Sideways'"},
-      {{"Original", "0.5", true}, "shows the text '0.5'"},
+      {{"Original", "half", true}, "it shows numbers from 0.000 to 1.000"},
       {{"Nothing", "0.5"}, "unknown parameter"},
   };
   for (const Case& c : cases) {
@@ -178,6 +226,7 @@ TEST_P(RenderTovraskParameters, DisplayTextsSelectTheSteppedChoices) {
       {{{"Overlap", "(2) both"}}, kOverlap, 0.49f, "(2) both"},
       {{{"Overlap", "(4) op"}}, kOverlap, 0.81f, "(4) op"},
       {{{"Overlap", "off"}}, kOverlap, 0.0f, "off"},
+      {{{"Overlap", "(4)BOTH"}}, kOverlap, 1.0f, "(4) both"},  // spaces and case aside
       {{{"Wavelet", "Haar"}}, kWavelet, 1.0f, "Haar"},  // only exactly 1.0 shows Haar
       {{{"Wavelet", "Daub"}, {"Param 1", "3", true}}, kParam1, 0.3f, "3"},
       {{{"Wavelet", "Spline"}, {"Param 1", "2", true}, {"Param 2", "6", true}}, kParam2, 0.6f, "6"},
@@ -204,6 +253,42 @@ TEST_P(RenderTovraskParameters, ATextSetEndsWhereTheSameNumericSetEnds) {
   EXPECT_EQ(valuesOf(byText), valuesOf(byNumber));
   EXPECT_EQ(textsOf(byText), textsOf(byNumber));
   EXPECT_EQ(trimText(byText.parameterText(kParam1)), "5");
+}
+
+// The values the issue reports users typing, and what the display then shows.
+TEST_P(RenderTovraskParameters, NumbersAsPeopleTypeThem) {
+  EffectLibrary library(GetParam());
+  struct Case {
+    ParameterRequest request;
+    int32_t index;
+    double shown;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {{"D Threshold", "0.1", true}, 0, 0.1, 1e-6},
+      {{"Original", "-6", false}, 3, -6.0, 1e-3},
+      {{"Original", "-6dB", false}, 3, -6.0, 1e-3},
+      {{"Original", "-6 dB", true}, 3, -6.0, 1e-3},
+      {{"Original", "-inf", false}, 3, -HUGE_VAL, 0.0},
+      {{"Thresh Mult", "2.5", false}, 2, 2.5, 1e-6},
+      {{"Ratio", "4", true}, 7, 4.0, 1e-3},
+      {{"Scale", "7", true}, 6, 7.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    HostedEffect effect(library, 44100.0f, 1024);
+    applyParameterRequests(effect, {c.request});
+    const std::string text = effect.parameterText(c.index);
+    const auto shown = parseDisplayNumber(text, effect.parameterLabel(c.index));
+    ASSERT_TRUE(shown.has_value()) << c.request.key << ": " << text;
+    if (std::isinf(c.shown))
+      EXPECT_EQ(*shown, c.shown) << c.request.key << ": " << text;
+    else
+      EXPECT_NEAR(*shown, c.shown, c.tolerance) << c.request.key << "=" << c.request.value;
+  }
+  HostedEffect effect(library, 44100.0f, 1024);
+  const std::string error =
+      errorOf([&] { applyParameterRequests(effect, {{"Original", "3dB"}}); });
+  EXPECT_NE(error.find("numbers from -oo to 0.000000 dB"), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, RenderTovraskParameters, testing::ValuesIn(kTovraskLibraries),

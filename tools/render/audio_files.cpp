@@ -322,14 +322,16 @@ OutputTarget resolveOutput(const std::string& given) {
   }
   std::string path = given;
   struct stat status {};
-  if (lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-    // The link stays; what it points to is written (or created).
+  // A symbolic link stays; what it points to is written (or created), link
+  // after link, as the kernel would follow them.
+  for (int hops = 0; lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++hops) {
     std::error_code error;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(given, error);
-    if (error)
-      throw RenderError("output '" + given + "' is a symbolic link that cannot be followed: " +
-                        error.message());
-    path = target.string();
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error || hops >= 40)
+      throw RenderError("output '" + given + "' is a symbolic link that cannot be followed" +
+                        (error ? ": " + error.message() : std::string(" (a loop)")));
+    path = target.is_absolute() ? target.string()
+                                : (std::filesystem::path(path).parent_path() / target).string();
   }
   if (stat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return {path, false};

@@ -1,11 +1,14 @@
 #include "tools/render/parameter_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <set>
+
+#include "tools/render/suggestions.h"
 
 #include "tools/render/render_error.h"
 
@@ -20,6 +23,16 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
         std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
+}
+
+// Spaces and letter case aside: "(4)both" for "(4) both".
+bool equalLoosely(const std::string& a, const std::string& b) {
+  std::string x, y;
+  for (char c : a)
+    if (c != ' ' && c != '\t') x += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : b)
+    if (c != ' ' && c != '\t') y += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !x.empty() && x == y;
 }
 
 bool isDecimalIndex(const std::string& key) {
@@ -101,40 +114,165 @@ int32_t findParameter(const HostedEffect& effect, const std::string& key) {
                       std::to_string(effect.parameterCount()) + " parameters (0 to " +
                       std::to_string(effect.parameterCount() - 1) + ")");
   }
-  throw RenderError("unknown parameter '" + wanted + "' (see --list for the names)");
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < effect.parameterCount(); ++i)
+    names.push_back(trimText(effect.parameterName(i)));
+  const auto match = closestMatch(wanted, names);
+  throw RenderError("unknown parameter '" + wanted + "'" +
+                    (match ? "; did you mean '" + *match + "'?" : " (see --list for the names)"));
 }
+
+std::optional<double> parseDisplayNumber(const std::string& text, const std::string& label) {
+  std::string number = trimText(text);
+  // A unit after the number: the parameter's label, or decibels anywhere.
+  for (const std::string& unit : {trimText(label), std::string("dB")}) {
+    if (unit.empty() || number.size() <= unit.size()) continue;
+    const std::string tail = number.substr(number.size() - unit.size());
+    if (tail.size() == unit.size() && equalIgnoringCase(tail, unit)) {
+      number = trimText(number.substr(0, number.size() - unit.size()));
+      break;
+    }
+  }
+  if (number == "-oo" || equalIgnoringCase(number, "-inf")) return -HUGE_VAL;
+  if (number == "+oo" || number == "oo" || equalIgnoringCase(number, "inf") ||
+      equalIgnoringCase(number, "+inf"))
+    return HUGE_VAL;
+  if (number.empty()) return std::nullopt;
+  // Digits, a sign, a point or an exponent only: "nan" and hex are no display numbers.
+  for (char c : number)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '+' && c != '.' &&
+        c != 'e' && c != 'E')
+      return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(number.c_str(), &end);
+  if (end != number.c_str() + number.size()) return std::nullopt;
+  return value;
+}
+
+namespace {
+
+struct Probe {
+  float value;
+  std::string text;
+  std::optional<double> number;
+};
+
+// Sets the parameter to `candidate` and reads its text; puts the others back
+// if a stepped parameter re-applied them.
+Probe probe(HostedEffect& effect, int32_t index, float candidate, const std::vector<float>& saved,
+            const std::string& label) {
+  effect.setParameter(index, candidate);
+  Probe result{candidate, trimText(effect.parameterText(index)), std::nullopt};
+  result.number = parseDisplayNumber(result.text, label);
+  if (othersChanged(effect, saved, index)) restoreValues(effect, saved);
+  return result;
+}
+
+double distanceBetween(double a, double b) {
+  if (std::isinf(a) || std::isinf(b)) return a == b ? 0.0 : HUGE_VAL;
+  return std::fabs(a - b);
+}
+
+}  // namespace
 
 float findValueForText(HostedEffect& effect, int32_t index, const std::string& text) {
   const std::string wanted = trimText(text);
+  const std::string label = trimText(effect.parameterLabel(index));
   const std::vector<float> saved = allValues(effect);
+  std::vector<Probe> grid;
   std::optional<float> exact;
   std::optional<float> caseless;
-  std::vector<std::string> shown;  // in the order first seen, for the error
-  std::set<std::string> seen;
+  std::optional<float> loose;
   for (int step = 0; step <= kGridSteps && !exact; ++step) {
     const float candidate = static_cast<float>(static_cast<double>(step) / kGridSteps);
-    effect.setParameter(index, candidate);
-    const std::string showing = trimText(effect.parameterText(index));
+    grid.push_back(probe(effect, index, candidate, saved, label));
+    const std::string& showing = grid.back().text;
     if (showing == wanted)
       exact = candidate;
     else if (!caseless && equalIgnoringCase(showing, wanted))
       caseless = candidate;
-    if (seen.insert(showing).second) shown.push_back(showing);
-    // A stepped parameter may re-apply others; the next candidate must see
-    // them as they were.
-    if (!exact && othersChanged(effect, saved, index)) restoreValues(effect, saved);
+    else if (!loose && equalLoosely(showing, wanted))
+      loose = candidate;
+  }
+  if (exact || caseless || loose) {
+    restoreValues(effect, saved);
+    return exact ? *exact : caseless ? *caseless : *loose;
+  }
+
+  // A number selects the value whose display shows the nearest number.
+  const std::optional<double> requested = parseDisplayNumber(wanted, label);
+  const Probe* lowest = nullptr;
+  const Probe* highest = nullptr;
+  for (const Probe& point : grid) {
+    if (!point.number) continue;
+    if (lowest == nullptr || *point.number < *lowest->number) lowest = &point;
+    if (highest == nullptr || *point.number > *highest->number) highest = &point;
+  }
+  std::string range;
+  if (lowest != nullptr)
+    range = "numbers from " + lowest->text + " to " + highest->text + (label.empty() ? "" : " " + label);
+
+  if (requested && lowest != nullptr) {
+    const double low = *lowest->number;
+    const double high = *highest->number;
+    const double slack = 1e-6 * std::max(1.0, std::max(std::fabs(std::isinf(low) ? 0.0 : low),
+                                                       std::fabs(std::isinf(high) ? 0.0 : high)));
+    if (*requested >= low - slack && *requested <= high + slack) {
+      size_t best = 0;
+      double bestDistance = HUGE_VAL;
+      for (size_t i = 0; i < grid.size(); ++i) {
+        if (!grid[i].number) continue;
+        const double distance = distanceBetween(*grid[i].number, *requested);
+        if (distance < bestDistance) {
+          bestDistance = distance;
+          best = i;
+        }
+      }
+      // Between the grid's neighbours a continuous parameter shows finer
+      // numbers: look closer there.
+      float chosen = grid[best].value;
+      if (bestDistance > 0.0) {
+        const float from = grid[best > 0 ? best - 1 : best].value;
+        const float to = grid[best + 1 < grid.size() ? best + 1 : best].value;
+        constexpr int kFineSteps = 200;
+        for (int step = 0; step <= kFineSteps; ++step) {
+          const float candidate = from + (to - from) * static_cast<float>(step) / kFineSteps;
+          const Probe fine = probe(effect, index, candidate, saved, label);
+          if (!fine.number) continue;
+          const double distance = distanceBetween(*fine.number, *requested);
+          if (distance < bestDistance) {
+            bestDistance = distance;
+            chosen = candidate;
+          }
+        }
+      }
+      restoreValues(effect, saved);
+      return chosen;
+    }
   }
   restoreValues(effect, saved);
-  if (exact) return *exact;
-  if (caseless) return *caseless;
 
-  std::string list;
-  const size_t limit = 12;
-  for (size_t i = 0; i < shown.size() && i < limit; ++i)
-    list += (i > 0 ? ", " : "") + ("'" + shown[i] + "'");
-  if (shown.size() > limit) list += ", ...";
+  // Nothing matched: say what the parameter shows, as a range where it shows
+  // numbers and as choices where it shows few words.
+  std::vector<std::string> words;
+  for (const Probe& point : grid)
+    if (!point.number && std::find(words.begin(), words.end(), point.text) == words.end())
+      words.push_back(point.text);
+  std::string shows;
+  constexpr size_t kMostChoices = 12;
+  if (words.size() <= kMostChoices) {
+    for (size_t i = 0; i < words.size(); ++i)
+      shows += (i == 0 ? "" : i + 1 == words.size() && range.empty() ? " or " : ", ") +
+               ("'" + words[i] + "'");
+  } else {
+    shows = std::to_string(words.size()) + " different texts";
+  }
+  if (!range.empty()) shows += (shows.empty() ? "" : " or ") + range;
+  if (requested && !range.empty())
+    throw RenderError(trimText(text) + " is outside what " + describe(effect, index) +
+                      " shows: " + range);
   throw RenderError("no value of " + describe(effect, index) + " shows the text '" + wanted +
-                    "'; it shows " + list);
+                    "'; it shows " + shows + didYouMean(wanted, words));
 }
 
 std::vector<ParameterChoice> applyParameterRequests(HostedEffect& effect,
@@ -144,11 +282,14 @@ std::vector<ParameterChoice> applyParameterRequests(HostedEffect& effect,
     const int32_t index = findParameter(effect, request.key);
     float value = 0.0f;
     double number = 0.0;
-    if (!request.textOnly && parseNumber(request.value, number)) {
-      if (!std::isfinite(number) || number < 0.0 || number > 1.0)
-        throw RenderError("value " + trimText(request.value) + " for " + describe(effect, index) +
-                          " is outside 0 to 1 (use --set-text to match a display text)");
+    // A plain number from 0 to 1 is the normalised value; any other number
+    // (or one with a unit) is what the display shows.
+    if (!request.textOnly && parseNumber(request.value, number) && number >= 0.0 &&
+        number <= 1.0) {
       value = static_cast<float>(number);
+    } else if (!request.textOnly && parseNumber(request.value, number) && std::isnan(number)) {
+      throw RenderError("value " + trimText(request.value) + " for " + describe(effect, index) +
+                        " is not a number");
     } else {
       value = findValueForText(effect, index, request.value);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,21 @@ int32_t findParameter(const HostedEffect& effect, const std::string& key);
 
 // The first value of a grid of 1001 steps from 0 to 1 at which the parameter
 // shows the text (padding ignored; an exact match wins over one that differs
-// only in case). The effect's other parameters are left as they were.
-// Throws RenderError when no value shows it.
+// only in case). Failing that, a number (with the parameter's unit or "dB"
+// allowed, "-inf" for "-oo") selects the value whose display shows the
+// nearest number, looked for more finely between the grid's neighbours. The
+// effect's other parameters are left as they were. Throws RenderError when
+// no value shows the text or the number lies outside what the parameter
+// shows; the message gives the range or the choices, and a near spelling.
 float findValueForText(HostedEffect& effect, int32_t index, const std::string& text);
 
+// The number a display text shows: "-6.02", "-6 dB", "-oo" (minus infinity);
+// nothing for words.
+std::optional<double> parseDisplayNumber(const std::string& text, const std::string& label);
+
 // Resolves and applies each request in the order given (a stepped parameter
-// may re-apply others) and answers the values set.
+// may re-apply others) and answers the values set. A plain number from 0 to
+// 1 is the normalised value (unless `textOnly`); anything else goes through
+// findValueForText.
 std::vector<ParameterChoice> applyParameterRequests(HostedEffect& effect,
                                                    const std::vector<ParameterRequest>& requests);
