@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Times one wavelet frame of 4096 samples (decomposition + reconstruction) in the
-signal layer and in PyWavelets, and prints how many times faster the layer is.
+signal layer and in PyWavelets, in one run, and prints how many times faster the
+layer is: every family at 12 levels (the deepest), and Haar at 1 and the spline
+pair (3, 9) at 6 levels.
 
     /usr/bin/python3 scripts/compare_wavelet_speed.py [BENCHMARK_BINARY]
 
@@ -24,10 +26,9 @@ import numpy as np
 import pywt
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-CASES = [  # benchmark name, PyWavelets name, levels
-    ("BM_WaveletFrame/haar/1", "haar", 1),
-    ("BM_WaveletFrame/db10/12", "db10", 12),
-    ("BM_WaveletFrame/bior3.9/6", "bior3.9", 6),
+CASES = [  # PyWavelets name, levels (the benchmark is BM_WaveletFrame/NAME/LEVELS)
+    ("haar", 1), ("haar", 12), ("db10", 12), ("sym7", 12), ("coif5", 12), ("vaid", 12),
+    ("bior3.9", 6), ("bior3.9", 12), ("rbio3.9", 12),
 ]
 SAMPLES = 4096
 
@@ -58,8 +59,17 @@ def layer_times(binary):
     return times
 
 
+def make_wavelet(name):
+    if name != "vaid":
+        return pywt.Wavelet(name)
+    # Not in PyWavelets: the same 24 taps the layer's table was generated from.
+    sys.path.insert(0, os.path.join(ROOT, "scripts"))
+    from generate_wavelet_filters import VAIDYANATHAN_REC_LO, orthogonal_bank
+    return pywt.Wavelet("vaid", filter_bank=orthogonal_bank(VAIDYANATHAN_REC_LO))
+
+
 def pywt_time(name, levels, dtype):
-    wavelet = pywt.Wavelet(name)
+    wavelet = make_wavelet(name)
     x = np.random.default_rng(1).uniform(-1.0, 1.0, SAMPLES).astype(dtype)
 
     def frame():
@@ -80,8 +90,8 @@ def main():
     print(f"layer: {binary}")
     print(f"PyWavelets {pywt.__version__}, NumPy {np.__version__}")
     print(f"{'case':28} {'layer':>10} {'pywt f32':>10} {'pywt f64':>10} {'x f32':>7} {'x f64':>7}")
-    for bench, name, levels in CASES:
-        layer = ours[bench]
+    for name, levels in CASES:
+        layer = ours[f"BM_WaveletFrame/{name}/{levels}"]
         single = pywt_time(name, levels, np.float32)
         double = pywt_time(name, levels, np.float64)
         print(f"{name + ' ' + str(levels) + ' levels':28} {layer * 1e6:8.1f}us {single * 1e6:8.1f}us "

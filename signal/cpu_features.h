@@ -10,5 +10,7 @@ namespace signal_cpu {
 
 // True when the processor and the operating system support AVX2.
 bool hasAvx2();
+// True when the processor and the operating system support AVX-512 (F and VL).
+bool hasAvx512();
 
 }  // namespace signal_cpu

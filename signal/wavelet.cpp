@@ -12,7 +12,10 @@
 //   tap, so the inner loops run over consecutive k and vectorise. Each output sums
 //   its non-zero taps in order j = 0 .. F-1 in float, the same order at the edges
 //   (where the index wraps) as inside, so the result does not depend on where a
-//   value lies or which instruction set ran.
+//   value lies or which instruction set ran. Outputs whose inputs wrap around
+//   (near the ends, and all of a level shorter than the filter) first copy the
+//   few inputs they read, wrapped, into a short array and are then summed the
+//   same way, so they vectorise too instead of wrapping one index at a time.
 // - Each synthesis level copies its approximation and detail inputs into the
 //   workspace and gathers every output from them: even and odd outputs each take
 //   half the taps, one float sum per output.
@@ -43,15 +46,6 @@ namespace {
 // Outputs computed together, their sums kept in two small arrays on the stack.
 constexpr int kBlock = 256;
 
-// The index brought into 0 .. period-1. Edge outputs are within a filter length
-// of the ends, so a few additions do it (a division would cost more than the
-// products it serves).
-inline int wrap(int index, int period) {
-  while (index < 0) index += period;
-  while (index >= period) index -= period;
-  return index;
-}
-
 // One term of a filtered output: weight * source[(output index + offset) mod length].
 struct Term {
   const float* source;
@@ -76,15 +70,6 @@ struct TermList {
   }
 };
 
-// An output near the ends, where the input index wraps around.
-[[gnu::always_inline]] inline float edgeSum(const TermList& list, int k, int length) {
-  float sum = 0.0f;
-  for (int t = 0; t < list.count; ++t) {
-    sum += list.terms[t].weight * list.terms[t].source[wrap(k + list.terms[t].offset, length)];
-  }
-  return sum;
-}
-
 // The sum and the inputs never share memory, so the loops compile to plain
 // vector code. Four terms per pass add in the same order, with the same
 // roundings, as four passes of one, but store the running sums a quarter as often.
@@ -108,8 +93,9 @@ struct TermList {
   }
 }
 
-// Outputs k0 .. k0+count-1, all away from the ends: the same sums in the same
-// order as edgeSum, over the whole block at once.
+// Outputs k0 .. k0+count-1 whose inputs lie in place (k0 + lowest offset >= 0,
+// k0 + count - 1 + highest offset < the length): each sums its terms in list
+// order, all outputs of the block at once.
 [[gnu::always_inline]] inline void blockSum(const TermList& list, int k0, int count,
                                             float* __restrict sum) {
   for (int i = 0; i < count; ++i) sum[i] = 0.0f;
@@ -117,6 +103,98 @@ struct TermList {
   for (; t + 4 <= list.count; t += 4) addFourTerms(sum, list.terms + t, k0, count);
   for (; t < list.count; ++t) {
     addTerm(sum, list.terms[t].source + k0 + list.terms[t].offset, list.terms[t].weight, count);
+  }
+}
+
+// Outputs near the ends read inputs whose index wraps around; at the deepest
+// levels, where a level is shorter than the filter, every output does, some
+// inputs many times over. Such outputs are computed in runs of at most kRun:
+// the samples a run reads are first laid out in order, wrapped, in a short array
+// per input, and the run is then summed like the interior, term by term in the
+// same order, so every output is the same float as if it were read in place.
+constexpr int kRun = 16;
+// A run reads its outputs' span plus the reach of the taps: for filters of up to
+// kWaveletMaxTaps taps every offset lies within -kWaveletMaxTaps/4 .. kWaveletMaxTaps/4.
+constexpr int kRunSpan = kRun + kWaveletMaxTaps;
+
+struct WrappedRun {
+  float samples[2][kRunSpan];
+  int first;  // the input index samples[.][0] stands for, before wrapping
+};
+
+// Lays out inputs first .. first+span-1 of both sources, their indices taken
+// modulo the period.
+[[gnu::always_inline]] inline void gatherWrapped(const float* source0, const float* source1,
+                                                 int period, int first, int span,
+                                                 WrappedRun& run) {
+  run.first = first;
+  int index = first % period;
+  if (index < 0) index += period;
+  for (int i = 0; i < span; ++i) {
+    run.samples[0][i] = source0[index];
+    run.samples[1][i] = source1[index];
+    if (++index == period) index = 0;
+  }
+}
+
+// The same terms reading the run's arrays: output k of the level is output
+// k - k0 of the run.
+[[gnu::always_inline]] inline void pointIntoRun(const TermList& list, const float* source0,
+                                                const WrappedRun& run, int k0,
+                                                TermList& local) {
+  local.count = list.count;
+  for (int t = 0; t < list.count; ++t) {
+    const Term& term = list.terms[t];
+    const int which = term.source == source0 ? 0 : 1;
+    local.terms[t] = Term{run.samples[which], k0 + term.offset - run.first, term.weight};
+  }
+}
+
+// Outputs k0 .. k0+count-1 (count <= kRun) of two term lists over the same two
+// sources, each source periodic with the given period.
+[[gnu::always_inline]] inline void wrappedSums(const TermList& first, const TermList& second,
+                                               const float* source0, const float* source1,
+                                               int period, int k0, int count,
+                                               float* __restrict firstSum,
+                                               float* __restrict secondSum) {
+  const int lowest = std::min(first.lowest, second.lowest);
+  const int highest = std::max(first.highest, second.highest);
+  WrappedRun run;
+  gatherWrapped(source0, source1, period, k0 + lowest, count + highest - lowest, run);
+  TermList local;
+  pointIntoRun(first, source0, run, k0, local);
+  blockSum(local, 0, count, firstSum);
+  pointIntoRun(second, source0, run, k0, local);
+  blockSum(local, 0, count, secondSum);
+}
+
+// Analysis outputs from .. to-1 whose inputs wrap around, in runs.
+[[gnu::always_inline]] inline void analyseWrapped(const TermList& lo, const TermList& hi,
+                                                  const float* even, const float* odd, int half,
+                                                  int from, int to, float* approximation,
+                                                  float* detail) {
+  for (int k0 = from; k0 < to; k0 += kRun) {
+    // The sums go straight to the outputs: they never share memory with the
+    // run's arrays on the stack.
+    wrappedSums(lo, hi, even, odd, half, k0, std::min(kRun, to - k0), approximation + k0,
+                detail + k0);
+  }
+}
+
+// Synthesis outputs 2m, 2m + 1 for m = from .. to-1 whose inputs wrap around, in runs.
+[[gnu::always_inline]] inline void synthesiseWrapped(const TermList& even, const TermList& odd,
+                                                     const float* approximation,
+                                                     const float* detail, int half, int from,
+                                                     int to, float* out) {
+  for (int m0 = from; m0 < to; m0 += kRun) {
+    const int count = std::min(kRun, to - m0);
+    float e[kRun];
+    float o[kRun];
+    wrappedSums(even, odd, approximation, detail, half, m0, count, e, o);
+    for (int i = 0; i < count; ++i) {
+      out[2 * (m0 + i)] = e[i];
+      out[2 * (m0 + i) + 1] = o[i];
+    }
   }
 }
 
@@ -138,10 +216,7 @@ struct TermList {
   }
   const int begin = std::min(-std::min(lo.lowest, hi.lowest), half);
   const int end = std::max(begin, half - std::max(lo.highest, hi.highest));
-  for (int k = 0; k < begin; ++k) {
-    approximation[k] = edgeSum(lo, k, half);
-    detail[k] = edgeSum(hi, k, half);
-  }
+  analyseWrapped(lo, hi, even, odd, half, 0, begin, approximation, detail);
   for (int k0 = begin; k0 < end; k0 += kBlock) {
     const int count = std::min(kBlock, end - k0);
     float a[kBlock];
@@ -151,10 +226,7 @@ struct TermList {
     for (int i = 0; i < count; ++i) approximation[k0 + i] = a[i];
     for (int i = 0; i < count; ++i) detail[k0 + i] = d[i];
   }
-  for (int k = end; k < half; ++k) {
-    approximation[k] = edgeSum(lo, k, half);
-    detail[k] = edgeSum(hi, k, half);
-  }
+  analyseWrapped(lo, hi, even, odd, half, end, half, approximation, detail);
 }
 
 // out[0 .. 2*half-1] from a[] and d[], each half long. Tap j adds a[k] recLo[j]
@@ -182,10 +254,7 @@ struct TermList {
   }
   const int begin = std::min(-std::min(even.lowest, odd.lowest), half);
   const int end = std::max(begin, half - std::max(even.highest, odd.highest));
-  for (int m = 0; m < begin; ++m) {
-    out[2 * m] = edgeSum(even, m, half);
-    out[2 * m + 1] = edgeSum(odd, m, half);
-  }
+  synthesiseWrapped(even, odd, approximation, detail, half, 0, begin, out);
   for (int m0 = begin; m0 < end; m0 += kBlock) {
     const int count = std::min(kBlock, end - m0);
     float e[kBlock];
@@ -198,10 +267,7 @@ struct TermList {
       target[2 * i + 1] = o[i];
     }
   }
-  for (int m = end; m < half; ++m) {
-    out[2 * m] = edgeSum(even, m, half);
-    out[2 * m + 1] = edgeSum(odd, m, half);
-  }
+  synthesiseWrapped(even, odd, approximation, detail, half, end, half, out);
 }
 
 [[gnu::always_inline]] inline void decomposeLevels(const NSPWtState& state, const float* source,
@@ -248,6 +314,14 @@ void reconstructPortable(const NSPWtState& state, const float* coefficients, flo
 }
 [[gnu::target("avx2")]] void reconstructAvx2(const NSPWtState& state, const float* coefficients,
                                              float* target) {
+  reconstructLevels(state, coefficients, target);
+}
+[[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]] void decomposeAvx512(
+    const NSPWtState& state, const float* source, float* target) {
+  decomposeLevels(state, source, target);
+}
+[[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]] void reconstructAvx512(
+    const NSPWtState& state, const float* coefficients, float* target) {
   reconstructLevels(state, coefficients, target);
 }
 
@@ -331,7 +405,9 @@ void nspsWtDecompose(const NSPWtState* state, const float* source, float* target
     passThrough(state, source, target);
     return;
   }
-  if (signal_cpu::hasAvx2()) {
+  if (signal_cpu::hasAvx512()) {
+    signal_wavelet::decomposeAvx512(*state, source, target);
+  } else if (signal_cpu::hasAvx2()) {
     signal_wavelet::decomposeAvx2(*state, source, target);
   } else {
     signal_wavelet::decomposePortable(*state, source, target);
@@ -344,7 +420,9 @@ void nspsWtReconstruct(const NSPWtState* state, const float* coefficients, float
     passThrough(state, coefficients, target);
     return;
   }
-  if (signal_cpu::hasAvx2()) {
+  if (signal_cpu::hasAvx512()) {
+    signal_wavelet::reconstructAvx512(*state, coefficients, target);
+  } else if (signal_cpu::hasAvx2()) {
     signal_wavelet::reconstructAvx2(*state, coefficients, target);
   } else {
     signal_wavelet::reconstructPortable(*state, coefficients, target);

@@ -12,5 +12,7 @@ void decomposePortable(const NSPWtState& state, const float* source, float* targ
 void decomposeAvx2(const NSPWtState& state, const float* source, float* target);
 void reconstructPortable(const NSPWtState& state, const float* coefficients, float* target);
 void reconstructAvx2(const NSPWtState& state, const float* coefficients, float* target);
+void decomposeAvx512(const NSPWtState& state, const float* source, float* target);
+void reconstructAvx512(const NSPWtState& state, const float* coefficients, float* target);
 
 }  // namespace signal_wavelet

@@ -406,21 +406,47 @@ TEST(WaveletTransforms, NaNInTheFrameShowsInTheCoefficients) {
   EXPECT_TRUE(std::isnan(coefficients[128 + 50]) || std::isnan(coefficients[128 + 49]));
 }
 
-TEST(WaveletTransforms, BaselineAndAvx2BuildsAgreeBitForBit) {
-  if (!signal_cpu::hasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
-  const int order = 12;
-  const std::vector<float> x = randomSamples(4096, 704);
-  for (const Wavelet& w : allWavelets()) {
-    Transform t(order);
-    ASSERT_EQ(nspsWtInit(w.param1, w.param2, order, order, &t.state, w.family), kWtOk);
-    std::vector<float> c1(4096), c2(4096), b1(4096), b2(4096);
-    signal_wavelet::decomposePortable(t.state, x.data(), c1.data());
-    signal_wavelet::decomposeAvx2(t.state, x.data(), c2.data());
-    signal_wavelet::reconstructPortable(t.state, c1.data(), b1.data());
-    signal_wavelet::reconstructAvx2(t.state, c1.data(), b2.data());
-    EXPECT_EQ(std::memcmp(c1.data(), c2.data(), sizeof(float) * 4096), 0) << describe(w, order, order);
-    EXPECT_EQ(std::memcmp(b1.data(), b2.data(), sizeof(float) * 4096), 0) << describe(w, order, order);
+// Every instruction-set build against the baseline one, bit for bit: at every
+// level count of short frames, where the filters wrap around the signal many
+// times, and deep into the frames the effect uses.
+TEST(WaveletTransforms, InstructionSetBuildsAgreeBitForBit) {
+  struct Build {
+    const char* name;
+    bool available;
+    void (*decompose)(const NSPWtState&, const float*, float*);
+    void (*reconstruct)(const NSPWtState&, const float*, float*);
+  };
+  const Build builds[] = {
+      {"AVX2", signal_cpu::hasAvx2(), signal_wavelet::decomposeAvx2,
+       signal_wavelet::reconstructAvx2},
+      {"AVX-512", signal_cpu::hasAvx512(), signal_wavelet::decomposeAvx512,
+       signal_wavelet::reconstructAvx512},
+  };
+  bool any = false;
+  for (const Build& build : builds) {
+    if (!build.available) continue;
+    any = true;
+    for (const int order : {1, 2, 3, 5, 10, 12}) {
+      const int n = 1 << order;
+      const std::vector<float> x = randomSamples(n, 704 + order);
+      for (const Wavelet& w : allWavelets()) {
+        for (const int levels : {1, (order + 1) / 2, order}) {
+          Transform t(order);
+          ASSERT_EQ(nspsWtInit(w.param1, w.param2, order, levels, &t.state, w.family), kWtOk);
+          std::vector<float> c1(n), c2(n), b1(n), b2(n);
+          signal_wavelet::decomposePortable(t.state, x.data(), c1.data());
+          build.decompose(t.state, x.data(), c2.data());
+          signal_wavelet::reconstructPortable(t.state, c1.data(), b1.data());
+          build.reconstruct(t.state, c1.data(), b2.data());
+          EXPECT_EQ(std::memcmp(c1.data(), c2.data(), sizeof(float) * n), 0)
+              << build.name << " " << describe(w, order, levels);
+          EXPECT_EQ(std::memcmp(b1.data(), b2.data(), sizeof(float) * n), 0)
+              << build.name << " " << describe(w, order, levels);
+        }
+      }
+    }
   }
+  if (!any) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
 }
 
 }  // namespace
