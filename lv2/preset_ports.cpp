@@ -1,0 +1,3 @@
+#include "lv2/preset_ports.h"
+
+std::vector<PresetPorts> presetPorts() { return {}; }
