@@ -1,0 +1,26 @@
+# The LV2 wrapper: its ports against the parameter operations, the same samples
+# as the VST 2 entry, hosts that misbehave, the heap on the audio path, and the
+# bundle in real LV2 hosts (lilv's tools, ffmpeg, Ardour).
+foreach(frame ${TOVRASK_VARIANTS})
+  add_executable(lv2_test_${frame}
+    ${CMAKE_CURRENT_LIST_DIR}/port_mapping_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/plugin_instance_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/descriptor_test.cpp)
+  target_link_libraries(lv2_test_${frame} PRIVATE tovrask_lv2_wrapper_${frame} tovrask_test_support
+                        PkgConfig::LV2 GTest::gtest_main ${CMAKE_DL_LIBS})
+  target_compile_definitions(lv2_test_${frame} PRIVATE
+    TOVRASK_LV2_LIBRARY="$<TARGET_FILE:tovrask_lv2_${frame}>")
+  add_dependencies(lv2_test_${frame} tovrask_lv2_${frame})
+  gtest_discover_tests(lv2_test_${frame} TEST_PREFIX "${frame}." DISCOVERY_TIMEOUT 60)
+
+  # The heap counter replaces the allocator, as the sanitizers do: built without them.
+  if(NOT TOVRASK_SANITIZE)
+    add_executable(lv2_allocation_test_${frame} ${CMAKE_CURRENT_LIST_DIR}/allocation_test.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/heap_counter.cpp)
+    target_link_libraries(lv2_allocation_test_${frame} PRIVATE tovrask_lv2_wrapper_${frame}
+                          tovrask_test_support GTest::gtest_main)
+    set_target_properties(lv2_allocation_test_${frame} PROPERTIES ENABLE_EXPORTS ON)
+    gtest_discover_tests(lv2_allocation_test_${frame} TEST_PREFIX "${frame}." DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS no-sanitize)
+  endif()
+endforeach()
