@@ -9,6 +9,7 @@ packages=(
   sox libsox-fmt-all
   sonic-pi-samples
   ardour
+  lv2-dev lilv-utils serdi ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -24,3 +24,11 @@ foreach(frame ${TOVRASK_VARIANTS})
                          PROPERTIES LABELS no-sanitize)
   endif()
 endforeach()
+
+# The bundle in lilv's tools and ffmpeg, against tovrask-render through the VST 2
+# libraries. Those hosts load libraries built without the sanitizers' runtime.
+add_test(NAME lv2_hosts
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/lv2_hosts_test.py
+                 --bundle ${TOVRASK_LV2_BUNDLE} --tool $<TARGET_FILE:tovrask-render>
+                 --plugins ${CMAKE_BINARY_DIR}/vst)
+set_tests_properties(lv2_hosts PROPERTIES LABELS no-sanitize TIMEOUT 300)
