@@ -139,8 +139,15 @@ int32_t waveletLevelsOf(float v, int32_t fftOrder) {
 
 float decibelsOfGain(float gain) {
   if (!(gain > 0.0f)) return kDecibelFloor;
-  const auto decibels = static_cast<float>(20.0 * std::log10(static_cast<double>(gain)));
-  return std::clamp(decibels, kDecibelFloor, 0.0f);
+  const auto nearest = static_cast<float>(20.0 * std::log10(static_cast<double>(gain)));
+  if (!(nearest > kDecibelFloor)) return kDecibelFloor;
+  if (nearest >= 0.0f) return 0.0f;
+  // Where 32-bit dB values lie closer together than the gains (from about -8 dB
+  // up), one of the values next to the nearest gives the gain exactly.
+  float decibels = nearest;
+  for (int step = 0; step < 16 && gainOfDecibels(decibels) != gain; ++step)
+    decibels = std::nextafter(decibels, gainOfDecibels(decibels) < gain ? 1.0f : -100.0f);
+  return gainOfDecibels(decibels) == gain ? decibels : nearest;
 }
 
 float gainOfDecibels(float decibels) {

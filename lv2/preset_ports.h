@@ -10,6 +10,7 @@
 struct PresetPorts {
   std::string key;    // lower case and hyphens, for the preset's URI
   std::string label;  // the name a host's preset menu shows
+  std::string comment;
   std::array<float, lv2ports::kControlCount> values;
 };
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "lv2/control_ports.h"
 #include "lv2/plugin_instance.h"
@@ -146,6 +147,7 @@ void writePresets(std::ostream& out, const std::vector<PresetPorts>& presets) {
         << "    a pset:Preset ;\n"
         << "    lv2:appliesTo <" << kPluginUri << "> ;\n"
         << "    rdfs:label " << quoted(preset.label) << " ;\n"
+        << "    rdfs:comment " << quoted(preset.comment) << " ;\n"
         << "    lv2:port";
     for (uint32_t i = 0; i < lv2ports::kControlCount; ++i)
       out << (i == 0 ? "\n" : " ,\n") << "        [ lv2:symbol " << quoted(ports[i].symbol)

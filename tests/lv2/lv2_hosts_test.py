@@ -10,6 +10,8 @@
 - ffmpeg's lv2 filter gives the same samples as lv2apply. The two hosts run
   the effect in different block sizes (lv2apply one sample per call, ffmpeg a
   decoded packet per call); the effect's output does not depend on them.
+- The bundle's presets are the tool's presets: the same names, and lv2apply
+  with a preset's port values gives tovrask-render --preset's samples.
 - Unknown plug-in URIs and unknown port symbols fail with an error.
 """
 import argparse
@@ -110,15 +112,43 @@ def ffmpeg(frame, ports):
     return read_wav(output)[0].astype(np.float32)
 
 
-def tool_render(frame, values):
+def tool_render(frame, values, options=()):
     output = os.path.join(WORK, "tool.wav")
-    words = [ARGS.tool, "--no-latency-compensation"]
+    words = [ARGS.tool, "--no-latency-compensation", *options]
     for index, value in values.items():
         words += ["--set", f"{index}={number(value)}"]
     library = os.path.join(ARGS.plugins, f"Tovrask-{frame}.so")
     subprocess.run(words + [library, input_file(), output], check=True, capture_output=True,
                    timeout=300)
     return read_wav(output)[0].astype(np.float32)
+
+
+def tool_presets(frame):
+    """The names of the tool's presets that suit the frame size."""
+    listing = subprocess.run([ARGS.tool, "--list-presets"], check=True, capture_output=True,
+                             text=True).stdout
+    return [line.split()[0] for line in listing.splitlines() if line.split()[0].endswith(str(frame))]
+
+
+def bundle_presets(frame):
+    """{preset name: {port symbol: value}} as the bundle's Turtle gives them."""
+    triples = run(["serdi", "-i", "turtle", "-o", "ntriples",
+                   os.path.join(ARGS.bundle, f"presets-{frame}.ttl")]).stdout
+    pattern = re.compile(r'(\S+) <([^>]+)> (".*?"(?:\^\^<[^>]+>)?|\S+) \.')
+    facts = {}
+    for subject, predicate, obj in pattern.findall(triples):
+        facts.setdefault(subject, []).append((predicate.rsplit("#", 1)[-1], obj))
+    presets = {}
+    for subject, pairs in facts.items():
+        labels = [o for p, o in pairs if p == "label"]
+        if not labels:
+            continue
+        ports = {}
+        for node in (o for p, o in pairs if p == "port"):
+            port = dict(facts[node])
+            ports[port["symbol"].split('"')[1]] = float(port["value"].split('"')[1])
+        presets[labels[0].split('"')[1]] = ports
+    return presets
 
 
 def delayed(samples, frame):
@@ -167,10 +197,8 @@ class Bundle(unittest.TestCase):
                     self.assertIn(f'= "{label}"', info)
                 self.assertRegex(info, rf"Symbol:\s+scale\s+Name:\s+Scale\s+Minimum:\s+1\.0+\s+"
                                        rf"Maximum:\s+{FFT_ORDER[frame]}\.0+")
-                if ARGS.presets:
-                    presets = re.search(r"Presets:(.*?)\n\n", info, re.S).group(1)
-                    for name in ARGS.presets:
-                        self.assertIn(name, presets)
+                listed = re.search(r"Presets:(.*?)\n\n", info, re.S).group(1).split()
+                self.assertEqual(sorted(listed), sorted(tool_presets(frame)))
 
     def test_unknown_uris_and_ports_are_errors(self):
         self.assertNotEqual(run(["lv2info", "urn:tovrask:2048"]).returncode, 0)
@@ -202,6 +230,18 @@ class Lv2apply(unittest.TestCase):
                     np.testing.assert_array_equal(rendered, tool_render(frame, values))
 
 
+    def test_the_bundles_presets_give_the_tools_presets_samples(self):
+        for frame in FRAMES:
+            presets = bundle_presets(frame)
+            self.assertEqual(sorted(presets), sorted(tool_presets(frame)))
+            for name, ports in presets.items():
+                with self.subTest(frame=frame, preset=name):
+                    self.assertEqual(len(ports), 14)
+                    rendered = lv2apply(frame, ports)
+                    self.assertGreater(np.abs(rendered).max(), 1e-3, "the output is silent")
+                    np.testing.assert_array_equal(rendered, tool_render(frame, {}, ["--preset", name]))
+
+
 class Ffmpeg(unittest.TestCase):
     def test_the_lv2_filter_gives_the_same_samples(self):
         if shutil.which("ffmpeg") is None:
@@ -221,7 +261,6 @@ if __name__ == "__main__":
     parser.add_argument("--bundle", required=True, help="the built tovrask.lv2 folder")
     parser.add_argument("--tool", required=True, help="tovrask-render")
     parser.add_argument("--plugins", required=True, help="the folder of the VST 2 libraries")
-    parser.add_argument("--presets", nargs="*", default=[], help="preset names lv2info must list")
     ARGS, rest = parser.parse_known_args()
     ARGS.bundle = os.path.abspath(ARGS.bundle)
     for tool in ("serdi", "lv2ls", "lv2info", "lv2apply"):

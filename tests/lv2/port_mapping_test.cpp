@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "lv2/preset_ports.h"
+#include "params/presets.h"
 #include "tests/lv2/lv2_test_support.h"
 
 namespace {
@@ -112,10 +114,15 @@ TEST(PortMapping, GainsInDecibels) {
     EXPECT_EQ(afterSetting(kOriginal, c.decibels).original, c.gain) << c.decibels;
     EXPECT_EQ(afterSetting(kStochastic, c.decibels).stochastic, c.gain) << c.decibels;
   }
-  // A 32-bit dB value resolves a gain to about 4e-7 of itself (a few of the
-  // gain's own steps); silence and 0 dB are exact.
+  // From about -8 dB up, every 32-bit gain has a dB value of its own; below,
+  // a 32-bit dB value resolves a gain to 4e-7 of itself (a few of its steps).
+  const uint32_t top = std::bit_cast<uint32_t>(1.0f);
+  for (uint32_t bits = std::bit_cast<uint32_t>(0.4f); bits <= top; bits += 61) {
+    const float gain = std::bit_cast<float>(bits);
+    ASSERT_EQ(lv2ports::gainOfDecibels(lv2ports::decibelsOfGain(gain)), gain) << gain;
+  }
   float worst = 0.0f;
-  for (float gain = 1.0f; gain > 4e-5f; gain *= 0.99937f) {
+  for (float gain = 0.4f; gain > 4e-5f; gain *= 0.99937f) {
     const float back = lv2ports::gainOfDecibels(lv2ports::decibelsOfGain(gain));
     worst = std::max(worst, std::abs(back - gain) / gain);
   }
@@ -155,6 +162,30 @@ TEST(PortMapping, EveryVst2SettingIsReachable) {
     SCOPED_TRACE(::testing::PrintToString(values));
     expectSameSettings(settingsOf(*vst), settingsOf(lv2.effect()), 5e-7f);
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The bundle's presets give exactly the settings the preset table gives a VST 2
+// effect, gains included.
+TEST(PortMapping, PresetsGiveTheTablesSettings) {
+  const std::vector<PresetPorts> list = presetPorts();
+  std::size_t suiting = 0;
+  for (const presets::Preset& preset : presets::allPresets())
+    suiting += presets::suitsFrameSize(preset, build::FrameSize) ? 1 : 0;
+  ASSERT_EQ(list.size(), suiting);
+  ASSERT_GT(list.size(), 0u);
+  for (const PresetPorts& ports : list) {
+    SCOPED_TRACE(ports.key);
+    const presets::Preset* preset = presets::findPreset(ports.key);
+    ASSERT_NE(preset, nullptr);
+    std::vector<std::pair<int32_t, float>> values;
+    for (const presets::PresetSetting& setting : preset->settings)
+      values.emplace_back(setting.index, setting.value);
+    auto vst = vstEffect(values);
+    Connected lv2;
+    lv2.controls = ports.values;
+    lv2.instance->run(0);
+    expectSameSettings(settingsOf(*vst), settingsOf(lv2.effect()));
   }
 }
 
