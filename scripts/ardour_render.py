@@ -100,7 +100,7 @@ local function run()
   local tracks = session:new_audio_track(2, 2, nil, 1, {track}, ARDOUR.PresentationInfo.max_order,
                                          ARDOUR.TrackMode.Normal, true)
   local track = tracks:front()
-  local plugin = ARDOUR.LuaAPI.new_plugin(session, {plugin}, ARDOUR.PluginType.LXVST, "")
+  local plugin = ARDOUR.LuaAPI.new_plugin(session, {plugin}, ARDOUR.PluginType.{plugin_type}, "")
   if plugin:isnil() then return "Ardour does not know the plug-in " .. {plugin} end
   if not track:to_route():add_processor_by_index(plugin, 0, nil, true) then
     return "the plug-in could not be put on the track"
@@ -139,8 +139,8 @@ local function check(session)
   if insert:isnil() then return "the track holds " .. processor:name() .. ", not a plug-in" end
   local plugin = insert:plugin(0)
   if plugin:isnil() then return "the plug-in did not load" end
-  if plugin:name() ~= {plugin} then return "the track holds " .. plugin:name() .. ", not " .. {plugin} end
-  if plugin:get_info().type ~= ARDOUR.PluginType.LXVST then return "the plug-in is not a VST 2 plug-in" end
+  if plugin:name() ~= {shown_name} then return "the track holds " .. plugin:name() .. ", not " .. {shown_name} end
+  if plugin:get_info().type ~= ARDOUR.PluginType.{plugin_type} then return "the plug-in is not of type {plugin_type}" end
   if not processor:active() then return "the plug-in is switched off" end
   local master = session:master_out():input()
   for channel = 0, 1 do
@@ -243,6 +243,16 @@ class ArdourHost:
             os.utime(entry, (now, now))
         return found.group(1).strip()
 
+    def add_lv2_bundle(self, bundle):
+        """Links an LV2 bundle into the private LV2 folder, the only one Ardour
+        searches besides its own. The session names its plug-ins by URI."""
+        folder = os.path.join(self.folder, "lv2")
+        os.makedirs(folder, exist_ok=True)
+        link = os.path.join(folder, os.path.basename(os.path.normpath(bundle)))
+        if not os.path.lexists(link):
+            os.symlink(os.path.abspath(bundle), link)
+        self.environment["LV2_PATH"] = folder
+
     def remove_plugin(self, library):
         os.remove(os.path.join(self.plugins, os.path.basename(library)))
 
@@ -271,10 +281,14 @@ class ArdourHost:
         raise ArdourError(f"{what}: Ardour died by a signal {1 + CRASH_RETRIES} times:\n{output}")
 
     def render(self, plugin_name, samples, settings=(), rate=SESSION_RATE, before_export=None,
-               expect_sound=False):
+               expect_sound=False, plugin_type="LXVST", shown_name=None):
         """Runs `samples` (frames x 1 or 2) through the plug-in on a track.
 
-        `settings` are (index, value) pairs, set in order. Answers the export
+        `plugin_type` is Ardour's name for the plug-in standard (LXVST, LV2);
+        `shown_name` the name Ardour shows for the plug-in, when it is not
+        `plugin_name` (an LV2 plug-in is found by its URI).
+        `settings` are (index, value) pairs, set in order: normalised values for
+        VST 2, port values for LV2. Answers the export
         (frames x 2, float32) and the parameter values the plug-in had.
         `before_export` runs between making the session and exporting it.
         With `expect_sound`, an export of nothing but zeros is an error."""
@@ -295,7 +309,8 @@ class ArdourHost:
             for index, value in settings)
         self.run_lua(CREATE_SCRIPT.format(
             folder=lua_text(folder), name=lua_text(name), rate=SESSION_RATE, track=lua_text(TRACK),
-            plugin=lua_text(plugin_name), settings=settings_text), "making the session",
+            plugin=lua_text(plugin_name), plugin_type=plugin_type, settings=settings_text),
+            "making the session",
             "TOVRASK-CREATED", before_attempt=lambda: shutil.rmtree(folder, ignore_errors=True))
         self.place_audio(folder, name, samples)
         if before_export:
@@ -305,7 +320,8 @@ class ArdourHost:
         exported = os.path.join(export_folder, "render.wav")
         output = self.run_lua(EXPORT_SCRIPT.format(
             folder=lua_text(folder), name=lua_text(name), track=lua_text(TRACK),
-            plugin=lua_text(plugin_name), output_folder=lua_text(export_folder),
+            plugin=lua_text(plugin_name), plugin_type=plugin_type,
+            shown_name=lua_text(shown_name or plugin_name), output_folder=lua_text(export_folder),
             output_name=lua_text("render"), preset=lua_text(EXPORT_PRESET_ID), frames=frames),
             "the export", "TOVRASK-EXPORTED",
             before_attempt=lambda: shutil.rmtree(export_folder, ignore_errors=True))

@@ -32,3 +32,11 @@ add_test(NAME lv2_hosts
                  --bundle ${TOVRASK_LV2_BUNDLE} --tool $<TARGET_FILE:tovrask-render>
                  --plugins ${CMAKE_BINARY_DIR}/vst)
 set_tests_properties(lv2_hosts PROPERTIES LABELS no-sanitize TIMEOUT 300)
+
+# Ardour 7, headless, with the LV2 effect on a track by its URI, against the same
+# render through the VST 2 library.
+add_test(NAME ardour_loads_lv2
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/ardour_loads_lv2.py
+                 --bundle ${TOVRASK_LV2_BUNDLE} --tool $<TARGET_FILE:tovrask-render>
+                 --plugins ${CMAKE_BINARY_DIR}/vst)
+set_tests_properties(ardour_loads_lv2 PROPERTIES LABELS "ardour;no-sanitize" TIMEOUT 600)
