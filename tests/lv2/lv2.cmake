@@ -30,7 +30,7 @@ endforeach()
 add_test(NAME lv2_hosts
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/lv2_hosts_test.py
                  --bundle ${TOVRASK_LV2_BUNDLE} --tool $<TARGET_FILE:tovrask-render>
-                 --plugins ${CMAKE_BINARY_DIR}/vst)
+                 --plugins ${CMAKE_BINARY_DIR}/vst --build ${CMAKE_BINARY_DIR})
 set_tests_properties(lv2_hosts PROPERTIES LABELS no-sanitize TIMEOUT 300)
 
 # Ardour 7, headless, with the LV2 effect on a track by its URI, against the same

@@ -12,6 +12,7 @@
   decoded packet per call); the effect's output does not depend on them.
 - The bundle's presets are the tool's presets: the same names, and lv2apply
   with a preset's port values gives tovrask-render --preset's samples.
+- `cmake --install` puts the bundle in PREFIX/lib/lv2, where lilv finds it.
 - Unknown plug-in URIs and unknown port symbols fail with an error.
 """
 import argparse
@@ -74,9 +75,10 @@ def method_cases(frame):
 KEEP = ({3: 1.0}, {"original": 0})
 
 
-def run(words, **kwargs):
+def run(words, lv2_path=None, **kwargs):
     return subprocess.run(words, capture_output=True, text=True, timeout=300,
-                          env={**os.environ, "LV2_PATH": os.path.dirname(ARGS.bundle)}, **kwargs)
+                          env={**os.environ, "LV2_PATH": lv2_path or os.path.dirname(ARGS.bundle)},
+                          **kwargs)
 
 
 def input_file():
@@ -200,6 +202,21 @@ class Bundle(unittest.TestCase):
                 listed = re.search(r"Presets:(.*?)\n\n", info, re.S).group(1).split()
                 self.assertEqual(sorted(listed), sorted(tool_presets(frame)))
 
+    def test_cmake_install_puts_the_bundle_in_lib_lv2(self):
+        prefix = os.path.join(WORK, "prefix")
+        result = run(["cmake", "--install", ARGS.build, "--prefix", prefix])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        installed = os.path.join(prefix, "lib", "lv2")
+        self.assertEqual(sorted(os.listdir(os.path.join(installed, "tovrask.lv2"))),
+                         sorted(os.listdir(ARGS.bundle)))
+        listed = run(["lv2ls"], lv2_path=installed).stdout.split()
+        self.assertEqual(sorted(listed), sorted(uri(f) for f in FRAMES))
+        output = os.path.join(WORK, "installed.wav")
+        result = run(["lv2apply", "-i", input_file(), "-o", output, "-c", "original", "0",
+                      uri(1024)], lv2_path=installed)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        np.testing.assert_array_equal(read_wav(output)[0].astype(np.float32), delayed(SIGNAL, 1024))
+
     def test_unknown_uris_and_ports_are_errors(self):
         self.assertNotEqual(run(["lv2info", "urn:tovrask:2048"]).returncode, 0)
         result = run(["lv2apply", "-i", input_file(), "-o", os.path.join(WORK, "x.wav"),
@@ -261,6 +278,7 @@ if __name__ == "__main__":
     parser.add_argument("--bundle", required=True, help="the built tovrask.lv2 folder")
     parser.add_argument("--tool", required=True, help="tovrask-render")
     parser.add_argument("--plugins", required=True, help="the folder of the VST 2 libraries")
+    parser.add_argument("--build", required=True, help="the build folder, to install from")
     ARGS, rest = parser.parse_known_args()
     ARGS.bundle = os.path.abspath(ARGS.bundle)
     for tool in ("serdi", "lv2ls", "lv2info", "lv2apply"):
