@@ -84,6 +84,10 @@ class DecomposeEffect final : public EffectBaseEx {
   // A wavelet order as "Param 1" and "Param 2" show it: right-aligned in seven
   // characters, or "NA" for kNoOrderShown.
   void formatOrder(int32_t order, char* text);
+  // The names of the method, family ("NA" under Fourier) and overlap choices in force.
+  const char* methodChoiceText() const;
+  const char* waveletChoiceText() const;
+  const char* overlapChoiceText() const;
 
   // The peak picker's two ways to the same result: in bin order, one estimate at
   // a time, as the model is defined; and in batches, valid when no magnitude is
@@ -182,14 +186,14 @@ class DecomposeEffect final : public EffectBaseEx {
   float previousRight = 0.0f;
 
   Relaxed<int32_t> waveletKind{NSP_Haar};
-  Relaxed<const char*> waveletText{"Haar"};
-  Relaxed<const char*> overlapText{"off"};
-  // The orders "Param 1" and "Param 2" show, formatted only when a host asks for
-  // the text: a reader on another thread then meets one whole word, never a text
-  // half rewritten. kNoOrderShown stands for "NA".
+  // The display texts of the stepped parameters are made when a host asks for
+  // them, from single words: the method and family kinds, the overlap choice (the
+  // row of its table, 0 for "off") and the orders "Param 1" and "Param 2" show
+  // (kNoOrderShown for "NA"). A reader on another thread thus meets one whole
+  // choice, never a text or a pair of settings half rewritten.
+  Relaxed<int32_t> overlapChoice{0};
   Relaxed<int32_t> param1Shown{kNoOrderShown};
   Relaxed<int32_t> param2Shown{kNoOrderShown};
-  Relaxed<const char*> methodText{"Combined"};
   Relaxed<int32_t> waveletParam1{0};
   Relaxed<int32_t> waveletParam2{0};
 

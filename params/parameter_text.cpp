@@ -52,21 +52,12 @@ void DecomposeEffect::copyParameterText(int32_t index, char* text) {
     case 6: formatInteger(waveletLevels, text); break;
     case 7: formatRatio(text); break;
     case 8: formatOnOff(text, levelSense); break;
-    case 9: std::strcpy(text, methodText); break;
-    // Under Fourier no family applies, whichever one stays selected.
-    case 10: std::strcpy(text, methodKind == kMethodFourier ? "NA" : waveletText.load()); break;
-    case 11: std::strcpy(text, overlapText); break;
+    case 9: std::strcpy(text, methodChoiceText()); break;
+    case 10: std::strcpy(text, waveletChoiceText()); break;
+    case 11: std::strcpy(text, overlapChoiceText()); break;
     case 12: formatOrder(param1Shown, text); break;
     case 13: formatOrder(param2Shown, text); break;
     default: break;
-  }
-}
-
-void DecomposeEffect::formatOrder(int32_t order, char* text) {
-  if (order == kNoOrderShown) {
-    std::strcpy(text, "NA");
-  } else {
-    formatInteger(order, text);
   }
 }
 

@@ -1,8 +1,9 @@
 // The stepped parameters: method, wavelet family, overlap and the two wavelet
 // orders. Each turns the host's value into one row of a fixed table, writes that
-// row's settings and text, and answers the row's snapped value, which the host
-// reads back. Every snapped value lies inside its own band, so a host that
+// row's settings, and answers the row's snapped value, which the host reads
+// back; the row's text is looked up from the settings when a host asks for it. Every snapped value lies inside its own band, so a host that
 // restores a project by setting the read-back values gets the same rows again.
+#include <cstring>
 #include <span>
 
 #include "engine/decompose_effect.h"
@@ -10,6 +11,7 @@
 
 namespace {
 
+constexpr char kNotApplicable[] = "NA";
 // The last row of a table takes every value beyond the edges before it.
 constexpr double kNoEdge = 0.0;
 
@@ -102,7 +104,6 @@ float DecomposeEffect::mapMethod(float v) {
   const MethodRow* row = &kMethodRows[0];
   while (row + 1 != std::end(kMethodRows) && x >= row->below) ++row;
   methodKind = row->kind;
-  methodText = row->text;
   // Under Fourier no wavelet applies: re-applying the family passes the method
   // on to both orders, which then show "NA".
   if (row->kind == kMethodFourier) setParameterValueAndNotify(10, waveletValue);
@@ -112,7 +113,6 @@ float DecomposeEffect::mapMethod(float v) {
 float DecomposeEffect::mapWavelet(float v) {
   const WaveletRow& row = kWaveletRows[params::truncateWithin(6.0f * v, 0, 6)];
   waveletKind = row.kind;
-  waveletText = row.text;
   return row.snapped;
 }
 
@@ -120,7 +120,7 @@ float DecomposeEffect::mapOverlap(float v) {
   const double x = params::bandValue(v);
   const OverlapRow* row = &kOverlapRows[0];
   while (row + 1 != std::end(kOverlapRows) && x > row->upTo) ++row;
-  overlapText = row->text;
+  overlapChoice = static_cast<int32_t>(row - kOverlapRows);
   windowMode = row->mode;
   overlapFactor = row->factor;
   setupWindow(overlapFactor);
@@ -163,6 +163,40 @@ float DecomposeEffect::mapParam2(float v) {
   const int32_t m = splineSecondOrder(v, firstOrder);
   waveletParam2 = m;
   return splineSecondOrderValue(firstOrder, m);
+}
+
+// The texts are looked up when a host reads them. Kinds and choices no table
+// holds (only a test writes them) show "NA".
+const char* DecomposeEffect::methodChoiceText() const {
+  const int32_t kind = methodKind;
+  for (const MethodRow& row : kMethodRows)
+    if (row.kind == kind) return row.text;
+  return kNotApplicable;
+}
+
+const char* DecomposeEffect::waveletChoiceText() const {
+  // Under Fourier no family applies, whichever one stays selected.
+  if (methodKind == kMethodFourier) return kNotApplicable;
+  const int32_t kind = waveletKind;
+  for (const WaveletRow& row : kWaveletRows)
+    if (row.kind == kind) return row.text;
+  return kNotApplicable;
+}
+
+const char* DecomposeEffect::overlapChoiceText() const {
+  const int32_t choice = overlapChoice;
+  return choice >= 0 && choice < static_cast<int32_t>(std::size(kOverlapRows))
+             ? kOverlapRows[choice].text
+             : kNotApplicable;
+}
+
+void DecomposeEffect::formatOrder(int32_t order, char* text) {
+  if (text == nullptr) return;
+  if (order == kNoOrderShown) {
+    std::strcpy(text, kNotApplicable);
+  } else {
+    formatInteger(order, text);
+  }
 }
 
 int32_t DecomposeEffect::orderFromValue(float v, int32_t maxOrder) {
