@@ -78,7 +78,8 @@ class Errors(Scratch):
             # (what, words, exit code, part of the message)
             ("missing input", [gain, self.path("missing.wav"), out], 1, "No such file"),
             ("unreadable input", [gain, self.path("text.wav"), out], 1, "cannot be read"),
-            ("input is a folder", [gain, self.path("folder.wav"), out], 1, "is a folder"),
+            ("input is a folder without sound files", [gain, self.path("folder.wav"), out], 1,
+             "no sound files to render"),
             ("missing plug-in", [self.path("missing.so"), self.input, out], 1, "No such file"),
             ("not a library", [self.path("text.so"), self.input, out], 1, "cannot be loaded"),
             ("library without the entry", [fixture("fixture_no_entry"), self.input, out], 1,
@@ -294,6 +295,88 @@ class SpecialFiles(Scratch):
         self.assertEqual(result.returncode, 1)
         self.assertIn(b"cannot be read from a pipe", result.stderr)
         self.assertFalse(os.path.exists(out))
+
+
+class Batches(Scratch):
+    """Several inputs or a folder into an output folder, in parallel jobs."""
+
+    def make_inputs(self):
+        os.mkdir(self.path("in"))
+        signals = {}
+        for i, frames in enumerate((3000, 5000, 7000)):
+            signals[f"s{i}.wav"] = test_signal(frames, 2) * (0.3 + 0.2 * i)
+            write_wav(self.path(f"in/s{i}.wav"), signals[f"s{i}.wav"])
+        with open(self.path("in/notes.txt"), "w") as f:
+            f.write("not a sound file, and not named like one")
+        return signals
+
+    def test_inputs_and_folders_give_the_same_files_at_any_job_count(self):
+        signals = self.make_inputs()
+        gain = fixture("fixture_gain_delay")
+        names = [self.path(f"in/{n}") for n in sorted(signals)]
+        cases = [
+            ("files, one job", ["-j", "1", gain, *names, self.path("a")]),
+            ("folder, three jobs", ["--jobs", "3", gain, self.path("in"), self.path("b/")]),
+            ("folder, default jobs", [gain, self.path("in"), self.path("c")]),
+            ("one file into a folder", [gain, names[0], self.path("d/")]),
+        ]
+        for what, words in cases:
+            with self.subTest(what):
+                result = run(*words)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual((result.stdout, result.stderr), ("", ""))
+                out = words[-1].rstrip("/")
+                expected = sorted(signals) if "one file" not in what else ["s0.wav"]
+                self.assertEqual(sorted(os.listdir(out)), expected)
+                for name in expected:
+                    np.testing.assert_array_equal(read_wav(os.path.join(out, name))[0],
+                                                  signals[name].astype(np.float32))
+
+    def test_a_failed_file_stops_no_other_and_sets_the_exit_status(self):
+        signals = self.make_inputs()
+        with open(self.path("broken.wav"), "w") as f:
+            f.write("not a sound file")
+        write_wav(self.path("long.wav"), test_signal(60000, 2))
+        cases = [
+            # (what, plug-in, extra inputs, files expected, message)
+            ("unreadable file", fixture("fixture_gain_delay"), [self.path("broken.wav")],
+             sorted(signals), "'" + self.path("broken.wav") + "': input"),
+            ("plug-in crash", fixture("fixture_crash"), [self.path("long.wav")], sorted(signals),
+             "'" + self.path("long.wav") + "': the job ended by signal 11"),
+        ]
+        for what, plugin, extra, expected, message in cases:
+            with self.subTest(what):
+                out = self.path("out-" + what.replace(" ", "-"))
+                result = run("-j", "2", plugin, self.path("in"), *extra, out)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertIn(f"1 of {len(signals) + 1} files failed", result.stderr)
+                self.assertEqual(sorted(os.listdir(out)), expected)
+                self.assert_no_partial_files()
+
+    def test_stems_of_a_batch_and_refusals(self):
+        signals = self.make_inputs()
+        result = run("--stems", "-j", "2", fixture("fixture_gain_delay"), self.path("in"),
+                     self.path("stems"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        stems = ("deterministic", "stochastic", "original")
+        expected = [self.path(f"stems/{n[:-4]}-{s}.wav") for n in sorted(signals) for s in stems]
+        self.assertEqual(sorted(result.stdout.splitlines()), sorted(expected))
+        os.mkdir(self.path("other"))
+        write_wav(self.path("other/s0.wav"), test_signal(100, 2))
+        for what, words, message in [
+            ("two inputs of one name", [self.path("in/s0.wav"), self.path("other/s0.wav"),
+                                        self.path("x")], "would both be written as 's0.wav'"),
+            ("standard output", [self.path("in"), "-"], "need an output folder"),
+            ("no sound files", [self.path("stems/nothing"), self.path("y")], None),
+        ]:
+            with self.subTest(what):
+                result = run(fixture("fixture_gain_delay"), *words)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                if message:
+                    self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(self.path("x")))
 
 
 class Rendering(Scratch):

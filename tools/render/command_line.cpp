@@ -21,6 +21,7 @@ enum LongOnly {
   kProgress,
   kVersion,
   kListPresets,
+  kJson,
 };
 
 constexpr int32_t kLargestBlock = 65536;
@@ -32,6 +33,8 @@ const option kOptions[] = {
     {"stems", no_argument, nullptr, kStems},
     {"preset", required_argument, nullptr, 'p'},
     {"list-presets", no_argument, nullptr, kListPresets},
+    {"json", no_argument, nullptr, kJson},
+    {"jobs", required_argument, nullptr, 'j'},
     {"block-size", required_argument, nullptr, 'b'},
     {"no-latency-compensation", no_argument, nullptr, kNoLatencyCompensation},
     {"preroll", required_argument, nullptr, kPreroll},
@@ -95,6 +98,8 @@ stepped parameter may re-apply others, as in any host):
   -l, --list                print every parameter's index, name, value,
                             display text and label after the --set options,
                             then stop (INPUT and OUTPUT are not needed)
+      --json                with --list: the same as JSON, with the choices
+                            (text and value) of every stepped parameter
 
 Rendering:
       --stems               write three files in one run: the deterministic
@@ -167,7 +172,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
   optind = 0;  // restart the scan: parsing may run more than once in a process
   for (;;) {
     optopt = 0;
-    const int code = getopt_long(argc, argv, ":s:t:lb:qhp:", kOptions, nullptr);
+    const int code = getopt_long(argc, argv, ":s:t:lb:qhp:j:", kOptions, nullptr);
     if (code == -1) break;
     const std::string given = optopt != 0 ? std::string("-") + static_cast<char>(optopt)
                                           : std::string(argv[optind - 1]);
@@ -189,6 +194,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
         break;
       case kListPresets:
         line.listPresets = true;
+        break;
+      case kJson:
+        line.json = true;
+        break;
+      case 'j':
+        line.jobs = static_cast<int>(parseWholeNumber(optarg, "--jobs", 1, 256));
         break;
       case 'b':
         line.blockSize = static_cast<int32_t>(parseWholeNumber(optarg, "--block-size", 1, kLargestBlock));
@@ -232,6 +243,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     }
   }
   if (line.help || line.version) return line;
+  if (line.json && !line.list) throw UsageError("--json goes with --list");
   if (line.listPresets) {
     if (optind != argc) throw UsageError("--list-presets takes no names");
     return line;
@@ -243,11 +255,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
     line.plugin = operands[0];
     return line;
   }
-  if (operands.size() != 3)
+  if (operands.size() < 3)
     throw UsageError("expected PLUGIN INPUT OUTPUT, got " + std::to_string(operands.size()) +
                      " name" + (operands.size() == 1 ? "" : "s"));
-  line.plugin = operands[0];
-  line.input = operands[1];
-  line.output = operands[2];
+  line.plugin = operands.front();
+  line.inputs.assign(operands.begin() + 1, operands.end() - 1);
+  line.input = line.inputs.front();
+  line.output = operands.back();
   return line;
 }

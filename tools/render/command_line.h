@@ -15,10 +15,13 @@ struct CommandLine {
   bool list = false;
   bool stems = false;
   bool listPresets = false;
+  bool json = false;  // --list as JSON
   std::optional<std::string> preset;
   std::string plugin;
-  std::string input;
+  std::string input;                // the first of `inputs`
+  std::vector<std::string> inputs;  // every INPUT operand, in order
   std::string output;
+  int jobs = 0;  // parallel jobs of a batch; 0: one per core
   std::vector<ParameterRequest> parameters;  // in the order given
   int32_t blockSize = 1024;
   bool compensateLatency = true;

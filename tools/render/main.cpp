@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     if (line.list)
       listParameters(line);
     else
-      renderFile(line);
+      runRenderCommand(line);
     return 0;
   } catch (const UsageError& error) {
     std::fprintf(stderr, "tovrask-render: %s (see tovrask-render --help)\n", error.what());

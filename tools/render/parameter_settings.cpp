@@ -275,6 +275,26 @@ float findValueForText(HostedEffect& effect, int32_t index, const std::string& t
                     "'; it shows " + shows + didYouMean(wanted, words));
 }
 
+std::vector<DisplayChoice> steppedChoices(HostedEffect& effect, int32_t index, size_t limit) {
+  const std::vector<float> saved = allValues(effect);
+  const std::string label = trimText(effect.parameterLabel(index));
+  std::vector<DisplayChoice> choices;
+  for (int step = 0; step <= kGridSteps; ++step) {
+    const float candidate = static_cast<float>(static_cast<double>(step) / kGridSteps);
+    const Probe point = probe(effect, index, candidate, saved, label);
+    if (std::none_of(choices.begin(), choices.end(),
+                     [&](const DisplayChoice& c) { return c.text == point.text; })) {
+      if (choices.size() == limit) {
+        choices.clear();
+        break;
+      }
+      choices.push_back({point.text, candidate});
+    }
+  }
+  restoreValues(effect, saved);
+  return choices;
+}
+
 std::vector<ParameterChoice> applyParameterRequests(HostedEffect& effect,
                                                    const std::vector<ParameterRequest>& requests) {
   std::vector<ParameterChoice> chosen;

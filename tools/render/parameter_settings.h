@@ -41,6 +41,16 @@ int32_t findParameter(const HostedEffect& effect, const std::string& key);
 // shows; the message gives the range or the choices, and a near spelling.
 float findValueForText(HostedEffect& effect, int32_t index, const std::string& text);
 
+struct DisplayChoice {
+  std::string text;
+  float value;  // the first value of the grid that shows it
+};
+
+// The texts the parameter shows over the grid of 1001 values, in order, when
+// there are at most `limit` of them (a stepped parameter); empty otherwise.
+// The effect's parameters are left as they were.
+std::vector<DisplayChoice> steppedChoices(HostedEffect& effect, int32_t index, size_t limit = 32);
+
 // The number a display text shows: "-6.02", "-6 dB", "-oo" (minus infinity);
 // nothing for words.
 std::optional<double> parseDisplayNumber(const std::string& text, const std::string& label);

@@ -6,7 +6,16 @@
 #include <cstdio>
 #include <functional>
 
-class ProgressBar {
+// Where a render reports how far it has come.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // `done` of `total` frames processed; `total` 0 when not yet known.
+  virtual void update(int64_t done, int64_t total) = 0;
+  virtual void finish() = 0;
+};
+
+class ProgressBar : public ProgressSink {
  public:
   enum class Mode {
     Automatic,  // on a terminal, once the render has run for `delay`
@@ -20,9 +29,9 @@ class ProgressBar {
               Clock now = [] { return std::chrono::steady_clock::now(); });
 
   // `done` of `total` frames processed.
-  void update(int64_t done, int64_t total);
+  void update(int64_t done, int64_t total) override;
   // Ends the bar's line, if one was drawn.
-  void finish();
+  void finish() override;
   bool drawn() const { return drawn_; }
 
  private:

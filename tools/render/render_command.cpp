@@ -13,8 +13,10 @@
 
 #include "params/presets.h"
 #include "tools/render/audio_files.h"
+#include "tools/render/batch.h"
 #include "tools/render/effect_library.h"
 #include "tools/render/hosted_effect.h"
+#include "tools/render/plugin_search.h"
 #include "tools/render/render_error.h"
 #include "tools/render/render_job.h"
 #include "tools/render/render_session.h"
@@ -52,6 +54,62 @@ bool sameFile(const std::string& a, const std::string& b) {
   struct stat first {}, second {};
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string jsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      // Effects' texts are not promised to be UTF-8: every byte outside
+      // printable ASCII is escaped on its own.
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string jsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.9g", value);
+  return text;
+}
+
+void printParametersAsJson(HostedEffect& effect) {
+  std::string out = "{\n";
+  out += "  \"name\": " + jsonText(effect.name()) + ",\n";
+  out += "  \"id\": " + jsonText(effectIdText(effect.effectId())) + ",\n";
+  out += "  \"inputs\": " + std::to_string(effect.inputCount()) + ",\n";
+  out += "  \"outputs\": " + std::to_string(effect.outputCount()) + ",\n";
+  out += "  \"latency\": " + std::to_string(effect.latency()) + ",\n";
+  out += "  \"parameters\": [";
+  for (int32_t i = 0; i < effect.parameterCount(); ++i) {
+    out += i == 0 ? "\n" : ",\n";
+    out += "    {\"index\": " + std::to_string(i) +
+           ", \"name\": " + jsonText(trimText(effect.parameterName(i))) +
+           ", \"value\": " + jsonNumber(effect.parameter(i)) +
+           ", \"text\": " + jsonText(trimText(effect.parameterText(i))) +
+           ", \"label\": " + jsonText(trimText(effect.parameterLabel(i)));
+    const std::vector<DisplayChoice> choices = steppedChoices(effect, i);
+    if (!choices.empty()) {
+      out += ", \"choices\": [";
+      for (size_t c = 0; c < choices.size(); ++c)
+        out += (c == 0 ? "" : ", ") + std::string("{\"text\": ") + jsonText(choices[c].text) +
+               ", \"value\": " + jsonNumber(choices[c].value) + "}";
+      out += "]";
+    }
+    out += "}";
+  }
+  out += "\n  ]\n}\n";
+  std::fputs(out.c_str(), stdout);
 }
 
 void printTable(const std::vector<std::vector<std::string>>& rows) {
@@ -101,9 +159,13 @@ std::string stemPath(const std::string& output, const std::string& input, const 
 }
 
 void listParameters(const CommandLine& line) {
-  const EffectLibrary library(line.plugin);
+  const EffectLibrary library(locatePlugin(line.plugin));
   HostedEffect effect(library, kListingSampleRate, line.blockSize);
   applyRenderSettings(effect, renderSettingsOf(line, kListingSampleRate));
+  if (line.json) {
+    printParametersAsJson(effect);
+    return;
+  }
   std::printf("%s: effect %s, %d in, %d out, latency %d samples, %d parameters\n",
               effect.name().c_str(), effectIdText(effect.effectId()).c_str(), effect.inputCount(),
               effect.outputCount(), effect.latency(), effect.parameterCount());
@@ -117,24 +179,33 @@ void listParameters(const CommandLine& line) {
   printTable(rows);
 }
 
-static void warnOfClipping(const std::string& path, int format, const OutputStats& stats) {
-  if (stats.samplesOverFullScale == 0 || !encodingClips(format)) return;
-  std::fprintf(stderr,
-               "tovrask-render: warning: %s: %lld samples clipped (peak %+.1f dBFS); write float "
-               "samples (--encoding float) or lower the gains\n",
-               path == "-" ? "standard output" : ("'" + path + "'").c_str(),
-               static_cast<long long>(stats.samplesOverFullScale),
-               20.0 * std::log10(static_cast<double>(stats.peak)));
-}
-
 void listPresets() {
   for (const presets::Preset& preset : presets::allPresets())
     std::printf("%-22s %s\n", preset.name, preset.description);
 }
 
-void renderFile(const CommandLine& line) {
+void ConsoleReporter::begin(double sampleRate) {
+  bar_ = std::make_unique<ProgressBar>(stderr, mode_, isatty(STDERR_FILENO) != 0, sampleRate);
+}
+
+void ConsoleReporter::message(const std::string& text) {
+  std::fprintf(stderr, "tovrask-render: %s\n", text.c_str());
+}
+
+void ConsoleReporter::wrote(const std::string& path) { std::printf("%s\n", path.c_str()); }
+
+void runRenderCommand(const CommandLine& line) {
+  if (isBatch(line)) {
+    runBatch(line);
+    return;
+  }
+  ConsoleReporter reporter(line.progress);
+  renderFile(line, reporter);
+}
+
+void renderFile(const CommandLine& line, RenderReporter& reporter) {
   AudioReader input(line.input);
-  const EffectLibrary library(line.plugin);
+  const EffectLibrary library(locatePlugin(line.plugin));
   const float sampleRate = static_cast<float>(input.sampleRate());
   RenderSession session(EffectSource::fromLibrary(library), renderSettingsOf(line, sampleRate),
                         sampleRate, line.stems);
@@ -170,28 +241,45 @@ void renderFile(const CommandLine& line) {
     sinks.push_back(outputs.back().get());
   }
 
-  ProgressBar progress(stderr, line.progress, isatty(STDERR_FILENO) != 0, input.sampleRate());
-  const RenderResult result = session.run(input, sinks, outputChannels, progress);
+  reporter.begin(input.sampleRate());
+  const RenderResult result = session.run(input, sinks, outputChannels, reporter.progress());
 
   for (auto& output : outputs) output->commit();
-  if (result.nonFiniteSamples > 0)
-    std::fprintf(stderr,
-                 "tovrask-render: warning: the plug-in produced %lld samples that are not finite "
-                 "numbers; they were written as 0\n",
-                 static_cast<long long>(result.nonFiniteSamples));
-  for (size_t i = 0; i < outputs.size(); ++i)
-    warnOfClipping(paths[i], outputs[i]->format(), result.outputs[i]);
-  if (session.stems() && session.stemLevel().scale != 1.0f)
-    std::fprintf(stderr,
-                 "tovrask-render: note: overlap %s adds its frames up to %.2f times the input's "
-                 "level; the stems were scaled by %.4g to the input's level\n",
-                 session.stemLevel().overlapText.c_str(), 1.0 / session.stemLevel().scale,
-                 static_cast<double>(session.stemLevel().scale));
-  if (session.stems() && session.stemLevel().ripples)
-    std::fprintf(stderr,
-                 "tovrask-render: warning: overlap %s makes the level ripple by %.0f dB at the "
-                 "frame rate; (4) both or (2) op keep it steady\n",
-                 session.stemLevel().overlapText.c_str(), session.stemLevel().rippleDecibels);
+  char text[512];
+  if (result.nonFiniteSamples > 0) {
+    std::snprintf(text, sizeof text,
+                  "warning: the plug-in produced %lld samples that are not finite numbers; they "
+                  "were written as 0",
+                  static_cast<long long>(result.nonFiniteSamples));
+    reporter.message(text);
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const OutputStats& stats = result.outputs[i];
+    if (stats.samplesOverFullScale == 0 || !encodingClips(outputs[i]->format())) continue;
+    std::snprintf(text, sizeof text,
+                  "warning: %s: %lld samples clipped (peak %+.1f dBFS); write float samples "
+                  "(--encoding float) or lower the gains",
+                  paths[i] == "-" ? "standard output" : ("'" + paths[i] + "'").c_str(),
+                  static_cast<long long>(stats.samplesOverFullScale),
+                  20.0 * std::log10(static_cast<double>(stats.peak)));
+    reporter.message(text);
+  }
+  const StemLevel& level = session.stemLevel();
+  if (session.stems() && level.scale != 1.0f) {
+    std::snprintf(text, sizeof text,
+                  "note: overlap %s adds its frames up to %.2f times the input's level; the "
+                  "stems were scaled by %.4g to the input's level",
+                  level.overlapText.c_str(), 1.0 / static_cast<double>(level.scale),
+                  static_cast<double>(level.scale));
+    reporter.message(text);
+  }
+  if (session.stems() && level.ripples) {
+    std::snprintf(text, sizeof text,
+                  "warning: overlap %s makes the level ripple by %.0f dB at the frame rate; "
+                  "(4) both or (2) op keep it steady",
+                  level.overlapText.c_str(), level.rippleDecibels);
+    reporter.message(text);
+  }
   if (line.stems)
-    for (const std::string& path : paths) std::printf("%s\n", path.c_str());
+    for (const std::string& path : paths) reporter.wrote(path);
 }

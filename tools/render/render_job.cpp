@@ -32,7 +32,7 @@ constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
 }  // namespace
 
 RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lanes,
-                         const RenderPlan& plan, ProgressBar& progress) {
+                         const RenderPlan& plan, ProgressSink& progress) {
   const int32_t block = plan.blockSize;
   const int fileChannels = input.channels();
   // A stream's length is learnt when its data stops; until then the render

@@ -66,4 +66,4 @@ struct RenderResult {
 // The effects must be started. Throws RenderError when a file fails or the
 // user interrupts.
 RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lanes,
-                         const RenderPlan& plan, ProgressBar& progress);
+                         const RenderPlan& plan, ProgressSink& progress);

@@ -181,7 +181,7 @@ void RenderSession::checkChannels(int inputChannels, int outputChannels) const {
 }
 
 RenderResult RenderSession::run(FrameSource& input, const std::vector<FrameSink*>& outputs,
-                                int outputChannels, ProgressBar& progress) {
+                                int outputChannels, ProgressSink& progress) {
   if (outputs.size() != outputCount())
     throw RenderError("internal: " + std::to_string(outputCount()) + " outputs expected");
   checkChannels(input.channels(), outputChannels);

@@ -72,7 +72,7 @@ class RenderSession {
 
   // Renders the whole input into the sinks (in stemParts() order for stems).
   RenderResult run(FrameSource& input, const std::vector<FrameSink*>& outputs, int outputChannels,
-                   ProgressBar& progress);
+                   ProgressSink& progress);
 
  private:
   RenderSettings settings_;
