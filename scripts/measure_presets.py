@@ -120,8 +120,10 @@ def as_settings(c):
     return [(name, f"{value:.8g}") for name, value in settings]
 
 
-def search(renderer, method, frame, log):
-    """Coordinate search from a neutral start; answers (candidate, rows)."""
+def search(renderer, method, frame, log, complementary=False):
+    """Coordinate search from a neutral start; answers (candidate, rows).
+    `complementary` keeps the Fourier and Wavelet splits to equal thresholds
+    with hard removal, whose two parts add up to the original."""
     base = {"method": method, "family": "haar", "overlap": "(4) both",
             "scale": 0.5, "shape": "hard", "sense": False, "mult": 1.0, "d": 0.1, "s": 0.1}
     cache = {}
@@ -137,11 +139,14 @@ def search(renderer, method, frame, log):
     axes = [("sense", [False, True])]
     if method == "combined":
         axes += [("d", [0.0] + thresholds), ("s", [0.0] + thresholds)]
+    elif complementary:
+        # Third-octave steps around where the coarse search found the splits.
+        axes += [("d", [round(10 ** (k / 6), 4) for k in range(-12, 7)])]
     else:
         axes += [("d", thresholds), ("s", thresholds)]
     if method != "fourier":
         axes += [("family", list(FAMILIES)), ("scale", [0.25, 0.5, 0.75, 1.0])]
-    if method != "combined":
+    if method != "combined" and not complementary:
         axes += [("shape", list(SHAPES))]
     axes += [("overlap", list(OVERLAPS))]
 
@@ -167,6 +172,9 @@ def main():
     parser.add_argument("--plugins", required=True)
     parser.add_argument("--search", action="store_true")
     parser.add_argument("--quick", action="store_true", help="one short mixture of each kind")
+    parser.add_argument("--complementary", action="store_true",
+                        help="search Fourier and Wavelet splits whose parts add up to the input")
+    parser.add_argument("--methods", default="fourier,wavelet,combined")
     parser.add_argument("--table", help="write the Markdown table here")
     parser.add_argument("--json", help="write every score here")
     args = parser.parse_args()
@@ -181,9 +189,10 @@ def main():
         results["median-filter HPSS (NumPy/SciPy)"] = {"rows": corpus.score(harmonic, percussive)}
 
         if args.search:
-            jobs = [(m, f) for m in ("fourier", "wavelet", "combined") for f in (4096, 1024)]
+            jobs = [(m, f) for m in args.methods.split(",") for f in (4096, 1024)]
             with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-                found = pool.map(lambda job: (job, search(renderer, *job, log)), jobs)
+                found = pool.map(lambda job: (job, search(renderer, *job, log, args.complementary)),
+                                 jobs)
                 for (method, frame), (best, rows) in found:
                     results[f"{method}-tonal-{frame}"] = {"rows": rows, "settings": best}
         else:

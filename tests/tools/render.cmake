@@ -26,7 +26,8 @@ add_executable(render_tool_test
   ${CMAKE_CURRENT_LIST_DIR}/render_test_files.cpp)
 target_link_libraries(render_tool_test PRIVATE tovrask_render_core GTest::gtest_main)
 target_compile_definitions(render_tool_test PRIVATE
-  TOVRASK_RENDER_FIXTURES="${TOVRASK_RENDER_FIXTURES}" TOVRASK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  TOVRASK_RENDER_FIXTURES="${TOVRASK_RENDER_FIXTURES}" TOVRASK_BINARY_DIR="${PROJECT_BINARY_DIR}"
+  TOVRASK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(render_tool_test ${TOVRASK_RENDER_FIXTURE_TARGETS}
                  tovrask_plugin_4096 tovrask_plugin_1024)
 gtest_discover_tests(render_tool_test DISCOVERY_TIMEOUT 60)
@@ -58,3 +59,9 @@ foreach(frame ${TOVRASK_VARIANTS})
   add_dependencies(render_session_test_${frame} fixture_gain_delay tovrask_plugin_${frame})
   gtest_discover_tests(render_session_test_${frame} TEST_PREFIX "${frame}." DISCOVERY_TIMEOUT 60)
 endforeach()
+
+# cmake --install into a temporary prefix, then the installed tool on the
+# installed libraries, found by name.
+add_test(NAME render_install
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(render_install PROPERTIES TIMEOUT 120)

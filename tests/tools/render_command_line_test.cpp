@@ -1,6 +1,8 @@
 // How tovrask-render reads its command line.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,14 @@ TEST(RenderCommandLine, DefaultsAndTheListForm) {
   EXPECT_TRUE(list.list);
   EXPECT_EQ(list.plugin, "p.so");
   EXPECT_EQ(parse({"--progress", "p", "i", "o"}).progress, ProgressBar::Mode::Always);
+  const CommandLine batch = parse({"-j", "3", "--preset", "x", "p", "a.wav", "b.wav", "dir"});
+  EXPECT_EQ(batch.inputs, (std::vector<std::string>{"a.wav", "b.wav"}));
+  EXPECT_EQ(batch.input, "a.wav");
+  EXPECT_EQ(batch.output, "dir");
+  EXPECT_EQ(batch.jobs, 3);
+  EXPECT_EQ(batch.preset, "x");
+  EXPECT_TRUE(parse({"--list", "--json", "p"}).json);
+  EXPECT_TRUE(parse({"--list-presets"}).listPresets);
   EXPECT_TRUE(parse({"--help"}).help);
   EXPECT_TRUE(parse({"--version"}).version);
 }
@@ -64,7 +74,10 @@ TEST(RenderCommandLine, RefusesWhatItCannotUnderstand) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"p.so", "in.wav"},
-      {"p.so", "in.wav", "out.wav", "extra"},
+      {"--json", "p", "i", "o"},
+      {"--list-presets", "p"},
+      {"-j", "0", "p", "i", "o"},
+      {"--jobs", "many", "p", "i", "o"},
       {"--list"},
       {"--list", "p.so", "in.wav"},
       {"--bogus", "p", "i", "o"},
@@ -101,11 +114,36 @@ TEST(RenderCommandLine, DurationsAreSamplesOrSeconds) {
     EXPECT_THROW(durationInFrames(bad, 44100.0, "--tail"), UsageError) << bad;
 }
 
-TEST(RenderCommandLine, TheHelpNamesEveryOption) {
-  const std::string help = helpText();
+std::string fileText(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The help, the manual page and the shell completion each know every option.
+TEST(RenderCommandLine, TheHelpManualAndCompletionNameEveryOption) {
+  const std::string sources = std::string(TOVRASK_SOURCE_DIR) + "/tools/render/";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string dashes;
+  };
+  const Case cases[] = {
+      {"help", helpText(), "--"},
+      {"manual page", fileText(sources + "tovrask-render.1"), "\\-\\-"},
+      {"completion", fileText(sources + "tovrask-render.bash"), "--"},
+  };
   const std::vector<std::string> names = longOptionNames();
   EXPECT_GE(names.size(), 10u);
-  for (const std::string& name : names) EXPECT_NE(help.find("--" + name), std::string::npos) << name;
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.text.empty()) << c.what;
+    for (const std::string& name : names) {
+      // roff writes every hyphen of an option as "\-".
+      const std::string hyphen = c.dashes.substr(0, c.dashes.size() / 2);
+      std::string written = c.dashes;
+      for (char letter : name) written += letter == '-' ? hyphen : std::string(1, letter);
+      EXPECT_NE(c.text.find(written), std::string::npos) << c.what << ": " << name;
+    }
+  }
 }
 
 }  // namespace

@@ -70,17 +70,32 @@ std::vector<std::string> longOptionNames() {
 
 const char* helpText() {
   return R"(Usage: tovrask-render [OPTIONS] PLUGIN INPUT OUTPUT
-       tovrask-render --list [--set NAME=VALUE ...] PLUGIN
+       tovrask-render [OPTIONS] PLUGIN INPUT... FOLDER
+       tovrask-render --list [--json] [--preset NAME] [--set NAME=VALUE ...] PLUGIN
+       tovrask-render --list-presets
 
-Runs a sound file through a 64-bit Linux VST 2 plug-in (any library that
-exports VSTPluginMain or main) and writes the result.
+Runs sound files through a 64-bit Linux VST 2 plug-in (any library that
+exports VSTPluginMain or main) and writes the results.
 
-PLUGIN is the plug-in library (.so). INPUT is a WAV, FLAC, AIFF or OGG file; a
-mono file feeds every input of the plug-in. OUTPUT keeps the input's sample
-rate, channel count and sample encoding, and the container its extension
-names (.wav .flac .aiff .aif .ogg), else the input's. It is written under a
+PLUGIN is a library path, or a name (Tovrask-4096) looked for in LXVST_PATH,
+VST_PATH, the lib/lxvst folder of this installation, ~/.lxvst, ~/.vst and the
+system's lxvst and vst folders. INPUT is a sound file libsndfile reads (WAV,
+FLAC, AIFF, OGG, ...), or - for standard input; a mono file feeds every input
+of the plug-in. A pipe or FIFO is read until its data ends, whatever its header
+claims (WAV, AIFF or AU: formats read by seeking need a file).
+
+OUTPUT takes its container from its extension (.wav .flac .aiff .aif .ogg .oga
+.opus .mp3; another extension is an error unless --format names one), else the
+input's; it keeps the input's sample rate, channel count and encoding where the
+container holds it. - is standard output. A regular file is written under a
 temporary name and renamed when complete, so a failed run leaves no file that
-looks finished.
+looks finished; a device, FIFO or symbolic link's target is written through in
+place, never replaced. Samples beyond full scale in an integer output are
+counted in a warning.
+
+Several INPUTs, an INPUT folder (its sound files), or an OUTPUT folder (ending
+in /, or existing) make a batch: each file is written into the folder under its
+own name, by parallel jobs; a failed file stops no other.
 
 Parameters (a preset first, then the --set options in the order given; a
 stepped parameter may re-apply others, as in any host):
@@ -88,16 +103,16 @@ stepped parameter may re-apply others, as in any host):
                             (see --list-presets); --set options override it
       --list-presets        print each preset's name and what it is for
   -s, --set NAME=VALUE      set a parameter, named or given by index (0, 1,
-                            ...), to a normalised VALUE from 0 to 1; a VALUE
-                            that is not a number is a display text, and the
-                            first value whose text matches is used (padding
-                            ignored, letter case only if nothing matches
-                            exactly), e.g. --set Method=Fourier
-  -t, --set-text NAME=TEXT  the same, TEXT always a display text (for texts
-                            that read as numbers, e.g. --set-text "Param 1=3")
+                            ...). A number from 0 to 1 is the normalised value;
+                            another number, or one with a unit (-6dB), picks
+                            the value whose display shows the nearest number;
+                            a word is a display text (Method=Fourier), matched
+                            ignoring padding, then letter case and spaces
+  -t, --set-text NAME=TEXT  the same, TEXT always what the display shows:
+                            --set-text "D Threshold=0.1", --set-text "Param 1=3"
   -l, --list                print every parameter's index, name, value,
-                            display text and label after the --set options,
-                            then stop (INPUT and OUTPUT are not needed)
+                            display text and label after the settings, then
+                            stop (INPUT and OUTPUT are not needed)
       --json                with --list: the same as JSON, with the choices
                             (text and value) of every stepped parameter
 
@@ -106,11 +121,13 @@ Rendering:
                             part alone, the stochastic part alone and the
                             original, by setting the plug-in's "Original",
                             "Deterministic" and "Stochastic" gains to 1 one at
-                            a time (others 0). OUTPUT a.wav gives
+                            a time (others 0), at the input's level (Tovrask's
+                            overlap gain divided out). OUTPUT a.wav gives
                             a-deterministic.wav, a-stochastic.wav and
-                            a-original.wav; an OUTPUT that is a folder (or ends
-                            in /) takes the input's name. The paths written are
-                            printed.
+                            a-original.wav; an OUTPUT folder (or ending in /)
+                            takes the input's name. The paths are printed.
+  -j, --jobs N              files rendered at once in a batch, each by its own
+                            effect (default: one per processor core)
   -b, --block-size N        frames per process call, 1 to 65536 (default 1024)
       --no-latency-compensation
                             keep the delay the plug-in reports: no frames are
@@ -125,11 +142,11 @@ Rendering:
                             in s (e.g. 2048, 1.5s).
 
 Output:
-      --format NAME         container: wav, flac, aiff or ogg
+      --format NAME         container: wav, flac, aiff, ogg, opus or mp3 (what
+                            this libsndfile writes), whatever the extension
       --encoding NAME       sample encoding: pcm16, pcm24, pcm32, float, double
                             or vorbis (default: the input's, where the
-                            container holds it; else float, or pcm24 for FLAC
-                            and vorbis for OGG)
+                            container holds it; else float, or pcm24 for FLAC)
       --channels N          write the plug-in's first N outputs (default: as
                             many as the input has)
 
@@ -137,16 +154,18 @@ Messages:
       --progress            always draw the progress bar on standard error
   -q, --quiet               never draw it (by default it appears on a
                             terminal once a render takes more than half a
-                            second)
+                            second; a batch shows one line for all its files,
+                            with the speed as a multiple of real time and the
+                            time left)
   -h, --help                show this text
       --version             show the version
 
 Samples that are not finite numbers (NaN, infinity) in the plug-in's output
 are written as 0 and counted in a warning.
 
-Exit status: 0 on success, 1 when the run fails (files, plug-in, parameters),
-2 for a command line that cannot be understood. Errors are one line on
-standard error.
+Exit status: 0 on success, 1 when the run fails (files, plug-in, parameters;
+in a batch, when any file failed), 2 for a command line that cannot be
+understood. Errors are one line on standard error.
 )";
 }
 
