@@ -15,8 +15,8 @@ done
 
 tool=$prefix/bin/tovrask-render
 clean=(env -u LXVST_PATH -u VST_PATH HOME="$prefix/home")
-"${clean[@]}" "$tool" --list Tovrask-4096 | head -1 | grep -q "effect Qlm4, 2 in, 2 out"
-"${clean[@]}" "$tool" --list --json Tovrask-1024 | grep -q '"id": "Qlmz"'
+"${clean[@]}" "$tool" --list Tovrask-4096 | sed -n 1p | grep "effect Qlm4, 2 in, 2 out" >/dev/null
+"${clean[@]}" "$tool" --list --json Tovrask-1024 | grep '"id": "Qlmz"' >/dev/null
 
 cd "$prefix"
 sox -n -r 44100 -c 2 -b 16 in.wav synth 0.5 sine 440 sine 660
@@ -24,13 +24,13 @@ sox -n -r 44100 -c 2 -b 16 in.wav synth 0.5 sine 440 sine 660
 [ -f stems/in-deterministic.wav ] && [ -f stems/in-stochastic.wav ]
 
 # The manual page is well-formed roff, and the completion defines itself.
-head -1 share/man/man1/tovrask-render.1 | grep -q '^\.TH TOVRASK-RENDER 1'
+head -1 share/man/man1/tovrask-render.1 | grep '^\.TH TOVRASK-RENDER 1' >/dev/null
 if command -v groff >/dev/null; then
   groff -man -Tutf8 -ww share/man/man1/tovrask-render.1 >/dev/null
 fi
 bash -c "source share/bash-completion/completions/tovrask-render && complete -p tovrask-render" \
-  | grep -q _tovrask_render
+  | grep _tovrask_render >/dev/null
 PATH=$prefix/bin:$PATH bash -c "source share/bash-completion/completions/tovrask-render
   COMP_WORDS=(tovrask-render --preset comb); COMP_CWORD=2; _tovrask_render
-  printf '%s\n' \"\${COMPREPLY[@]}\"" | grep -q '^combined-tonal-4096$'
+  printf '%s\n' \"\${COMPREPLY[@]}\"" | grep '^combined-tonal-4096$' >/dev/null
 echo "installed and ran from $prefix"
