@@ -266,7 +266,8 @@ TEST_F(SpectrumDump, SkipsWhatItCannotWrite) {
 TEST_F(SpectrumDump, StopsBeforeTheFilePassesItsBound) {
   fakeFrame(1.0f);
   const std::string block = expectedBlock(*effect);
-  // What the dump reserves for a block: three 13-character numbers a bin.
+  // What the dump reserves for a block: three 13-character numbers, two tabs and
+  // a newline a bin, and the empty line.
   const std::int64_t reserved = std::int64_t{build::BinCount} * 42 + 1;
   ASSERT_GT(reserved, static_cast<std::int64_t>(block.size()));
   const struct {
