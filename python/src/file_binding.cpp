@@ -52,7 +52,7 @@ py::dict splitFile(const std::string& inputPath,
   auto input = asFileError([&] { return std::make_unique<AudioReader>(inputPath); });
   const int channels = input->channels();
   if (channels < 1 || channels > 2)
-    raiseFileError("'" + inputPath + "' has " + std::to_string(channels) +
+    throw py::value_error("'" + inputPath + "' has " + std::to_string(channels) +
                    " channels; files are split in mono or stereo (tovrask.split takes any count)");
   const EffectSettings settings =
       toSettings(preset, requests, static_cast<float>(input->sampleRate()), blockSize);

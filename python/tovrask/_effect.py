@@ -50,7 +50,7 @@ class Effect:
         host = engine_call(engine(size).StreamingEffect, preset, requests, rate, block)
         object.__setattr__(self, "_host", host)
         object.__setattr__(self, "_frame_size", size)
-        object.__setattr__(self, "_channels", 2)
+        object.__setattr__(self, "_layout", (2, False))  # channels, 1-D
 
     @property
     def frame_size(self) -> int:
@@ -78,15 +78,16 @@ class Effect:
         if planar.shape[0] > 2:
             raise ValueError(f"an Effect takes one or two channels, not {planar.shape[0]}; "
                              "use one Effect per pair, or tovrask.split")
-        object.__setattr__(self, "_channels", planar.shape[0])
+        object.__setattr__(self, "_layout", (planar.shape[0], was_mono))
         out = self._host.process(planar)
         return out[0] if was_mono else out
 
     def flush(self) -> np.ndarray:
         """The rest of the output: one latency of silence processed, in the
-        channel layout of the last block (stereo before any)."""
-        silence = np.zeros((self._channels, self.latency), dtype=np.float32)
-        return self._host.process(silence)
+        layout of the last block (stereo before any)."""
+        channels, was_mono = self._layout
+        out = self._host.process(np.zeros((channels, self.latency), dtype=np.float32))
+        return out[0] if was_mono else out
 
     def reset(self) -> None:
         """Forgets the history, as a host switching the effect off and on."""

@@ -43,7 +43,8 @@ def split_file(input: str, output: str, frame_size: Optional[int] = None,
                **settings: Any) -> Dict[str, Any]:
     """Streams a mono or stereo sound file into stem files, block by block,
     exactly as ``tovrask-render --stems`` renders it (same settings, same
-    samples, same names; see :func:`stem_path`). Each stem is written beside
+    samples, same names; see :func:`stem_path`). An output ending in '/' is
+    a folder, made if missing. Each stem is written beside
     its final name and renamed only when complete, so a stem that exists is
     complete; ``skip_existing`` leaves those alone and writes only the others.
 
@@ -65,6 +66,8 @@ def split_file(input: str, output: str, frame_size: Optional[int] = None,
             raise ValueError(f"unknown stem {stem!r} (deterministic, stochastic or original)")
     paths = {stem: stem_path(input, output, stem, format) for stem in wanted}
     skipped = {s: p for s, p in paths.items() if skip_existing and os.path.isfile(p)}
+    if os.fspath(output).endswith("/"):
+        os.makedirs(output, exist_ok=True)
     todo = [(s, p) for s, p in paths.items() if s not in skipped]
     summary: Dict[str, Any] = {"written": {}, "skipped": skipped}
     if todo:
