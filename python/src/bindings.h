@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "python/src/stem_render.h"
+#include "python/src/engine_source.h"
+#include "tools/render/render_session.h"
 
 namespace pybind11_parts {
 
@@ -20,7 +21,12 @@ void addFiles(pybind11::module_& module);
 // text even if it reads as a number), in the order given.
 using RequestList = std::vector<std::tuple<std::string, std::string, bool>>;
 
-EffectSettings toSettings(const std::optional<std::string>& preset, const RequestList& requests,
-                          float sampleRate, int32_t blockSize);
+// The preset and the settings as the tool's render session takes them.
+// Raises ValueError for a block size outside 1 to 65536.
+RenderSettings toSettings(const std::optional<std::string>& preset, const RequestList& requests,
+                          int32_t blockSize);
+
+// Raises ValueError unless the rate is a positive finite number of hertz.
+float checkedSampleRate(float sampleRate);
 
 }  // namespace pybind11_parts

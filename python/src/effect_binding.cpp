@@ -25,10 +25,12 @@ class StreamingEffect {
  public:
   StreamingEffect(const std::optional<std::string>& preset, const RequestList& requests,
                   float sampleRate, int32_t blockSize)
-      : effect_(makeEffect(toSettings(preset, requests, sampleRate, blockSize))),
+      : effect_(std::make_unique<HostedEffect>(builtInEngine(), checkedSampleRate(sampleRate),
+                                               toSettings(preset, requests, blockSize).blockSize)),
         spare_(static_cast<size_t>(std::max(effect_->outputCount(), 2)) *
                    static_cast<size_t>(effect_->blockSize()),
                0.0f) {
+    applyRenderSettings(*effect_, toSettings(preset, requests, blockSize));
     effect_->start();
   }
 
@@ -66,14 +68,14 @@ class StreamingEffect {
     const Guard guard(busy_);
     std::vector<std::pair<int32_t, float>> applied;
     for (const ParameterChoice& choice :
-         applyParameterRequests(*effect_, toSettings({}, requests, 44100.0f, 1).requests))
+         applyParameterRequests(*effect_, toSettings({}, requests, 1).parameters))
       applied.emplace_back(choice.index, choice.value);
     return applied;
   }
 
   void applyPresetNamed(const std::string& name) {
     const Guard guard(busy_);
-    applyPreset(*effect_, name);
+    applyRenderSettings(*effect_, toSettings(name, {}, 1));
   }
 
   // The effect's history cleared: what a host does when it switches an

@@ -13,19 +13,22 @@ namespace py = pybind11;
 
 namespace pybind11_parts {
 
-EffectSettings toSettings(const std::optional<std::string>& preset, const RequestList& requests,
-                          float sampleRate, int32_t blockSize) {
-  if (!(std::isfinite(sampleRate) && sampleRate > 0.0f))
-    throw py::value_error("sample_rate must be a positive number of hertz");
+RenderSettings toSettings(const std::optional<std::string>& preset, const RequestList& requests,
+                          int32_t blockSize) {
   if (blockSize < 1 || blockSize > 65536)
     throw py::value_error("block_size must be from 1 to 65536 frames");
-  EffectSettings settings;
+  RenderSettings settings;
   settings.preset = preset;
   for (const auto& [key, value, textOnly] : requests)
-    settings.requests.push_back(ParameterRequest{key, value, textOnly});
-  settings.sampleRate = sampleRate;
+    settings.parameters.push_back(ParameterRequest{key, value, textOnly});
   settings.blockSize = blockSize;
   return settings;
+}
+
+float checkedSampleRate(float sampleRate) {
+  if (!(std::isfinite(sampleRate) && sampleRate > 0.0f))
+    throw py::value_error("sample_rate must be a positive number of hertz");
+  return sampleRate;
 }
 
 }  // namespace pybind11_parts

@@ -14,6 +14,7 @@
 #include "tools/render/progress_bar.h"
 #include "tools/render/render_error.h"
 #include "tools/render/render_job.h"
+#include "tools/render/render_session.h"
 
 namespace py = pybind11;
 
@@ -35,58 +36,62 @@ auto asFileError(Step&& step) -> decltype(step()) {
   }
 }
 
-const StemGains& stemNamed(const std::string& name) {
-  for (const StemGains& stem : kStemGains)
-    if (name == stem.name) return stem;
-  throw py::value_error("unknown stem '" + name + "' (deterministic, stochastic or original)");
-}
-
-// Writes the stems asked for, each to its path. A file that cannot be read or
-// written raises OSError, a setting the engine refuses EngineError; either way
-// no output appears under its final name unless it is complete.
+// Writes the stems asked for, each to its path, from one reading of the file
+// (the tool's stems session; stems not asked for are rendered and dropped).
+// A file that cannot be read or written raises OSError, a setting the engine
+// refuses EngineError; either way no output appears under its final name
+// unless it is complete.
 py::dict splitFile(const std::string& inputPath,
                    const std::vector<std::pair<std::string, std::string>>& outputs,
                    const std::optional<std::string>& preset, const RequestList& requests,
                    int32_t blockSize, const std::optional<std::string>& format,
                    const std::optional<std::string>& encoding) {
+  const RenderSettings settings = toSettings(preset, requests, blockSize);
+  std::vector<std::string> paths(stemParts().size());
+  for (const auto& [stem, path] : outputs) {
+    size_t index = 0;
+    while (index < paths.size() && stem != stemParts()[index].name) ++index;
+    if (index == paths.size())
+      throw py::value_error("unknown stem '" + stem + "' (deterministic, stochastic or original)");
+    paths[index] = path;
+  }
+
   auto input = asFileError([&] { return std::make_unique<AudioReader>(inputPath); });
   const int channels = input->channels();
-  if (channels < 1 || channels > 2)
+  if (channels > 2)
     throw py::value_error("'" + inputPath + "' has " + std::to_string(channels) +
-                   " channels; files are split in mono or stereo (tovrask.split takes any count)");
-  const EffectSettings settings =
-      toSettings(preset, requests, static_cast<float>(input->sampleRate()), blockSize);
+                          " channels; files are split in mono or stereo (tovrask.split takes any count)");
+  const float rate = static_cast<float>(input->sampleRate());
+  RenderSession session(builtInEngine(), settings, rate, true);
 
-  std::vector<std::unique_ptr<HostedEffect>> effects;
-  for (const auto& output : outputs) {
-    effects.push_back(makeEffect(settings, &stemNamed(output.first)));
-    effects.back()->start();
-  }
-  std::vector<std::unique_ptr<PendingAudioFile>> files;
-  std::vector<RenderLane> lanes;
+  std::vector<std::unique_ptr<PendingAudioFile>> files(paths.size());
+  DiscardingSink unwanted;
+  std::vector<FrameSink*> sinks;
+  int chosenFormat = 0;
   asFileError([&] {
-    for (size_t i = 0; i < outputs.size(); ++i) {
-      const std::string& path = outputs[i].second;
-      const int chosen = chooseOutputFormat(input->info().format, path, format, encoding);
-      files.push_back(std::make_unique<PendingAudioFile>(path, chosen, channels, input->sampleRate()));
-      lanes.push_back(RenderLane{effects[i].get(), files.back().get()});
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (paths[i].empty()) {
+        sinks.push_back(&unwanted);
+        continue;
+      }
+      chosenFormat = chooseOutputFormat(input->info().format, paths[i], format, encoding);
+      files[i] = std::make_unique<PendingAudioFile>(paths[i], chosenFormat, channels,
+                                                    input->sampleRate());
+      sinks.push_back(files[i].get());
     }
     return 0;
   });
 
-  RenderPlan plan;
-  plan.blockSize = blockSize;
-  plan.outputChannels = channels;
-  ProgressBar quiet(stderr, ProgressBar::Mode::Never, false, input->sampleRate());
+  ProgressBar quiet(stderr, ProgressBar::Mode::Never, false, rate);
   RenderResult result;
   asFileError([&] {
     py::gil_scoped_release unlocked;
-    result = renderLanes(*input, lanes, plan, quiet);
+    result = session.run(*input, sinks, channels, quiet);
     return 0;
   });
-  for (auto& effect : effects) effect->stop();
   asFileError([&] {
-    for (auto& file : files) file->commit();
+    for (auto& file : files)
+      if (file) file->commit();
     return 0;
   });
 
@@ -95,6 +100,12 @@ py::dict splitFile(const std::string& inputPath,
   summary["sample_rate"] = input->sampleRate();
   summary["channels"] = channels;
   summary["non_finite"] = result.nonFiniteSamples;
+  // Samples an integer encoding clipped, per stem written: the tool warns of them.
+  py::dict clipped;
+  for (size_t i = 0; i < paths.size() && i < result.outputs.size(); ++i)
+    if (files[i] && encodingClips(files[i]->format()) && result.outputs[i].samplesOverFullScale > 0)
+      clipped[stemParts()[i].name] = result.outputs[i].samplesOverFullScale;
+  summary["clipped"] = clipped;
   return summary;
 }
 

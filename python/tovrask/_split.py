@@ -17,7 +17,11 @@ class Stems(NamedTuple):
     ``deterministic`` and ``stochastic`` are the two parts alone (each with
     the other gains at 0); ``original`` is the input as the effect passes it
     with the same method, thresholds and overlap, the reference the other two
-    add up to. With overlap "off" it is the input itself.
+    add up to. With overlap "off" it is the input itself. All three are at
+    the input's level: the constant gain of the overlap mode's windows (2 for
+    "(4) ip" and "(4) op", 1.5 for "(4) both") is divided out, as
+    ``tovrask-render --stems`` does; "(2) both" ripples at the frame rate and
+    warns.
     """
     deterministic: np.ndarray
     stochastic: np.ndarray
@@ -44,6 +48,9 @@ def split(audio: Any, frame_size: Optional[int] = None, preset: Optional[str] = 
     ``tovrask-render --stems`` does; the results are sample for sample what
     that tool writes for the same settings and file.
 
+    Stems are brought to the input's level (see :class:`Stems`); a setting
+    whose level ripples gives a UserWarning.
+
     ``sample_rate`` is what the host reports to the effect; the engine assumes
     44100 Hz for its frequency estimates whatever it is told, so it changes no
     sample. ``block_size`` is the frames per process call (the tool's default,
@@ -61,8 +68,10 @@ def split(audio: Any, frame_size: Optional[int] = None, preset: Optional[str] = 
     size = choose_frame_size(frame_size, preset)
     rate, block = check_rate_and_block(sample_rate, block_size)
     requests = to_requests(settings, size)
-    deterministic, stochastic, original, non_finite = engine_call(
+    deterministic, stochastic, original, non_finite, ripple = engine_call(
         engine(size).split, planar, preset, requests, rate, block)
+    if ripple:
+        warnings.warn(ripple, UserWarning, stacklevel=2)
     if non_finite:
         warnings.warn(f"the effect produced {non_finite} output samples that are not finite "
                       "numbers; they were set to 0", RuntimeWarning, stacklevel=2)

@@ -124,14 +124,15 @@ def split_job(job: Job, settings: Settings) -> Dict[str, Any]:
         os.makedirs(job.folder, exist_ok=True)
         # Another attempt (after a lost worker) may have finished some.
         missing = [s for s in job.stems if not os.path.isfile(job.path(s, settings.format))]
-        result: Dict[str, Any] = {"written": {}, "frames": 0, "sample_rate": 0}
+        result: Dict[str, Any] = {"written": {}, "frames": 0, "sample_rate": 0, "clipped": {}}
         if missing:
             result = split_file(job.input, job.folder + "/", settings.frame_size,
                                 settings.preset, stems=missing, format=settings.format,
                                 encoding=settings.encoding, block_size=settings.block_size,
                                 **dict(settings.settings))
         return {"input": job.input, "written": result["written"], "frames": result["frames"],
-                "sample_rate": result["sample_rate"], "seconds": time.perf_counter() - started}
+                "sample_rate": result["sample_rate"], "clipped": result.get("clipped", {}),
+                "seconds": time.perf_counter() - started}
     except (OSError, ValueError, TypeError) as error:
         return {"input": job.input, "error": str(error) or type(error).__name__}
 
@@ -154,9 +155,11 @@ def sweep_partials(jobs: Sequence[Job], fmt: Optional[str]) -> int:
 
 
 def run(input_folder: str, output_folder: str, client: Any, settings: Settings = Settings(),
-        force: bool = False, on_failure: Optional[Callable[[str, str], None]] = None) -> Report:
+        force: bool = False, on_message: Optional[Callable[[str, str], None]] = None) -> Report:
     """Splits the files still to do on the dask client's workers and answers
-    what happened. A task whose workers keep dying is reported as failed."""
+    what happened. A task whose workers keep dying is reported as failed.
+    ``on_message(path, text)`` hears of each failure as it comes, and of
+    stems whose integer encoding clipped samples."""
     from distributed import as_completed
 
     started = time.perf_counter()
@@ -173,10 +176,14 @@ def run(input_folder: str, output_folder: str, client: Any, settings: Settings =
                       "error": f"{type(error).__name__}: {error}".rstrip(": ")}
         if "error" in result:
             report.failed.append((job.input, result["error"]))
-            if on_failure is not None:
-                on_failure(job.input, result["error"])
+            if on_message is not None:
+                on_message(job.input, result["error"])
         else:
             report.split.append(result)
+            for stem, count in result["clipped"].items():
+                if on_message is not None:
+                    on_message(job.input, f"warning: {count} samples of the {stem} stem clipped; "
+                                          "write float (--encoding float) or lower the gains")
     sweep_partials(jobs, settings.format)
     report.seconds = time.perf_counter() - started
     return report
@@ -259,7 +266,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
 
     from distributed import Client, LocalCluster
 
-    def failed(path: str, reason: str) -> None:
+    def tell(path: str, reason: str) -> None:
         print(f"tovrask.batch: {path}: {reason}", file=sys.stderr, flush=True)
 
     if args.scheduler:
@@ -271,7 +278,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                                silence_logs=logging.ERROR)
         client = Client(cluster)
     try:
-        report = run(args.input_folder, args.output_folder, client, settings, args.force, failed)
+        report = run(args.input_folder, args.output_folder, client, settings, args.force, tell)
     finally:
         client.close()
         if cluster is not None:

@@ -78,7 +78,7 @@ def test_two_worker_processes_write_what_one_process_writes(client, corpus, tmp_
     source, output, inputs = corpus
     failures = []
     report = batch.run(source, output, client, SETTINGS,
-                       on_failure=lambda path, why: failures.append((path, why)))
+                       on_message=lambda path, why: failures.append((path, why)))
     assert [path for path, _ in report.failed] == [os.path.join(source, "broken.flac")]
     assert failures == report.failed and "broken.flac" in failures[0][1]
     assert len(report.split) == 5 and report.audio_seconds == pytest.approx(101000 / 44100)

@@ -20,15 +20,18 @@ def stream(effect, audio, sizes):
 
 @pytest.mark.parametrize("frame_size", [4096, 1024])
 @pytest.mark.parametrize("sizes", [[1024], [1, 7, 4096, 0, 333], [20000]])
-def test_streaming_is_split_one_latency_later(signal, frame_size, sizes):
+@pytest.mark.parametrize("overlap, level", [("off", 1.0), ("(4) op", 0.5), ("(4) both", 1 / 1.5)])
+def test_streaming_is_split_one_latency_later(signal, frame_size, sizes, overlap, level):
     audio = signal(2, 15000)
-    settings = dict(method="combined", overlap="(4) both", d_threshold=0.2)
+    settings = dict(method="combined", overlap=overlap, d_threshold=0.2)
     effect = tovrask.Effect(frame_size, **settings, **DETERMINISTIC_ONLY)
     assert effect.latency == frame_size
     streamed = stream(effect, audio, sizes)
     assert streamed.shape == (2, 15000 + frame_size)
+    # The plug-in's output as it is; split's stems brought to the input's
+    # level by the overlap mode's constant gain, sample by sample in float.
     expected = tovrask.split(audio, frame_size, **settings).deterministic
-    np.testing.assert_array_equal(streamed[:, frame_size:], expected)
+    np.testing.assert_array_equal(streamed[:, frame_size:] * np.float32(level), expected)
 
 
 def test_a_mono_block_gives_a_mono_block(signal):

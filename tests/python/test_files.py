@@ -14,7 +14,8 @@ SETTINGS = [
     {"Method": "Fourier", "Level Sense": "Off", "Thresh Mult": 0.31622777,
      "D Threshold": 0.02, "S Threshold": 0.02},
     {"Method": "Combined", "Overlap": "(4) both", "D Threshold": 0.3, "Ratio": 0.5},
-    {"Method": "Wavelet", "Wavelet": "Daub", "Param 1": "4", "Overlap": "(2) ip", "Scale": 0.7},
+    {"Method": "Wavelet", "Wavelet": "Daub", "Param 1": "4", "Overlap": "(2) ip", "Scale": 0.7,
+     "D Threshold": "0.1", "S Threshold": "0.05"},
 ]
 
 
@@ -45,6 +46,23 @@ def test_split_matches_the_render_tool_sample_for_sample(render_tool, plugin_fol
         rendered, _ = tovrask.read(str(folder / f"in-{stem}.wav"))
         np.testing.assert_array_equal(getattr(stems, stem), rendered[0] if channels == 1
                                       else rendered, err_msg=stem)
+
+
+@pytest.mark.parametrize("frame_size", [4096, 1024])
+def test_presets_match_the_render_tool_too(render_tool, plugin_folder, signal, wav, tmp_path,
+                                           frame_size):
+    source = wav("in.wav", signal(2, 9000))
+    preset = f"combined-tonal-{frame_size}"
+    plugin = os.path.join(plugin_folder, f"Tovrask-{frame_size}.so")
+    done = subprocess.run([render_tool, "--quiet", "--stems", "--preset", preset,
+                           "--set-text", "Overlap=(2) both", plugin, source, str(tmp_path) + "/"],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    with pytest.warns(UserWarning, match=r"\(2\) both makes the level ripple by 6 dB"):
+        stems = tovrask.split(tovrask.read(source)[0], preset=preset, overlap="(2) both")
+    for stem in ("deterministic", "stochastic", "original"):
+        rendered, _ = tovrask.read(str(tmp_path / f"in-{stem}.wav"))
+        np.testing.assert_array_equal(getattr(stems, stem), rendered, err_msg=stem)
 
 
 def test_split_file_writes_what_split_gives(signal, wav, tmp_path):

@@ -41,10 +41,18 @@ def test_a_pair_is_one_stereo_effect_not_two_mono_ones(signal):
     # yet each channel of a stereo effect is decomposed on its own: a stereo
     # pair equals its two channels split one by one only if that holds.
     audio = signal(2, 10000)
-    stereo = tovrask.split(audio, method="combined", overlap="(2) both")
+    stereo = tovrask.split(audio, method="combined", overlap="(4) both")
     for c in range(2):
-        mono = tovrask.split(audio[c], method="combined", overlap="(2) both")
+        mono = tovrask.split(audio[c], method="combined", overlap="(4) both")
         np.testing.assert_array_equal(stereo.deterministic[c], mono.deterministic)
+
+
+@pytest.mark.parametrize("overlap", ["(2) ip", "(2) op", "(4) ip", "(4) op", "(4) both"])
+def test_stems_come_at_the_input_level_whatever_the_overlap(signal, overlap):
+    audio = signal(2, 30000)
+    stems = tovrask.split(audio, method="wavelet", overlap=overlap)
+    # Once the overlapping frames are all in, the original stem is the input.
+    np.testing.assert_allclose(stems.original[:, 4096:-4096], audio[:, 4096:-4096], atol=2e-6)
 
 
 def test_the_parts_add_up_to_the_original_with_equal_thresholds_and_hard_removal(signal):
@@ -135,7 +143,7 @@ VALUE_ERRORS = [
     (np.zeros(100), dict(d_treshold=0.1), tovrask.ParameterError, "did you mean 'd_threshold'"),
     (np.zeros(100), dict(methd="fourier"), tovrask.ParameterError, "did you mean 'method'"),
     (np.zeros(100), dict(method="fourer"), tovrask.ParameterError,
-     "'Fourer'|'fourer'.*'Combined', 'Fourier', 'Wavelet'"),
+     "'fourer'.*'Combined', 'Fourier' or 'Wavelet'.*did you mean 'Fourier'"),
     (np.zeros(100), dict(d_threshold=1.5), tovrask.ParameterError, "outside 0 to 1"),
     (np.zeros(100), dict(d_threshold=float("nan")), tovrask.ParameterError, "outside 0 to 1"),
     (np.zeros(100), dict(preset="fourier-tonal"), tovrask.ParameterError,
