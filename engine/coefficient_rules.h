@@ -45,4 +45,27 @@ namespace coefficient_rules {
   return limit < 0.0f ? 0.0f : kept;
 }
 
+// The two kinds of value the rules meet. Magnitudes are sizes already and never
+// change sign; signed coefficients are measured by their absolute value and keep
+// their sign. (For magnitudes the Shift rules are not the signed rules restricted
+// to positive values: a zero with a threshold at or below zero, or a negative
+// limit, come out differently, so each kind keeps its own.)
+struct Magnitudes {
+  [[gnu::always_inline]] static float size(float m) { return m; }
+  [[gnu::always_inline]] static float shrink(float m, float threshold) { return m - threshold; }
+  [[gnu::always_inline]] static float expand(float m, float threshold, float limit) {
+    return m > limit ? 0.0f : m + threshold;
+  }
+};
+
+struct SignedCoefficients {
+  [[gnu::always_inline]] static float size(float c) { return std::fabs(c); }
+  [[gnu::always_inline]] static float shrink(float c, float threshold) {
+    return coefficient_rules::shrink(c, threshold);
+  }
+  [[gnu::always_inline]] static float expand(float c, float threshold, float limit) {
+    return coefficient_rules::expand(c, threshold, limit);
+  }
+};
+
 }  // namespace coefficient_rules

@@ -7,15 +7,6 @@
 #define TOVRASK_DUMP_PATH "/tmp/tovrask-spectrum.txt"
 #endif
 
-namespace {
-
-// Initial cursor of each stream: ((0 - boundary) mod FrameSize) + 1.
-constexpr int32_t initialCursor(int32_t boundary) {
-  return ((build::FrameSize - boundary % build::FrameSize) % build::FrameSize) + 1;
-}
-
-}  // namespace
-
 DecomposeEffect::DecomposeEffect(HostCallback callback)
     : EffectBaseEx(callback, 1, kParameterCount), spectrumDumpPath(TOVRASK_DUMP_PATH) {
   // Settings, texts and float constants carry their defaults from the member
@@ -42,10 +33,7 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
   for (auto& stream : derivativeFrame)
     for (auto& bank : stream)
       for (AlignedBuffer& channel : bank) channel.allocate(FrameSize);
-  streamCursor[0] = initialCursor(FrameSize);
-  streamCursor[1] = initialCursor(FrameSize / 2);
-  streamCursor[2] = initialCursor(FrameSize / 4);
-  streamCursor[3] = initialCursor(TripleFrameSize / 4);
+  for (int32_t s = 0; s < build::StreamCount; ++s) streamCursor[s] = build::initialStreamCursor(s);
 
   absBuffer.allocate(FrameSize);
   spectrumBuffer.allocate(2 * BinCount);
@@ -57,8 +45,7 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
   for (AlignedBuffer* samples : {&windowBuffer, &coefficientBuffer, &stochasticCoefficientBuffer,
                                  &deterministicBuffer, &stochasticBuffer, &waveletWorkspace})
     samples->allocate(FrameSize);
-  // Peaks stand at least three bins apart, so a third of the bins bounds their number.
-  const int32_t maxPeaks = BinCount / 3 + 1;
+  const int32_t maxPeaks = peak_picking::maxPeaks(BinCount);
   frequencyEstimateBuffer.allocate(BinCount);
   lobeDistanceBuffer.allocate(5 * maxPeaks);
   lobeValueBuffer.allocate(5 * maxPeaks);
@@ -78,8 +65,7 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
     nspsbZero(*work, static_cast<int>(work->size()));
   // The window is built once here, so it holds the Hann window whenever this
   // object's overlap factor asks for it.
-  nspsbSet(1.0f, windowBuffer, FrameSize);
-  nspsWinHann(windowBuffer, FrameSize);
+  frame_steps::buildHannWindow(windowBuffer, FrameSize);
 
   // Transform plans and wavelet scratch are prepared now, never on the audio path.
   nspsFftPrepare(FftOrder);
@@ -92,6 +78,16 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
 }
 
 DecomposeEffect::~DecomposeEffect() = default;
+
+DecomposeEffect::FrameSettings DecomposeEffect::readFrameSettings() const {
+  return {windowMode,
+          deterministicThreshold,
+          stochasticThreshold,
+          levelSense > 0.5f,
+          thresholdShape,
+          {originalGain, deterministicGain, stochasticGain},
+          {waveletKind, waveletParam1, waveletParam2, waveletLevels}};
+}
 
 void DecomposeEffect::onResume() {
   for (auto* frames : {&signalFrame, &derivativeFrame})

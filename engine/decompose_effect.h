@@ -8,21 +8,13 @@
 
 #include "engine/aligned_buffer.h"
 #include "engine/frame_constants.h"
+#include "engine/frame_steps.h"
+#include "engine/peak_picking.h"
 #include "engine/relaxed.h"
+#include "engine/setting_codes.h"
 #include "host/effect_base_ex.h"
 #include "signal/signal_library.h"
 
-enum MethodKind : int32_t { kMethodCombined = 0, kMethodFourier = 1, kMethodWavelet = 2 };
-enum WindowMode : int32_t {
-  kWindowNone = 1,
-  kWindowInput = 2,
-  kWindowOutput = 3,
-  kWindowBoth = 4
-};
-inline constexpr float kShapeShift = 0.0f;
-inline constexpr float kShapeHard = 16.0f;
-inline constexpr int32_t kParameterCount = 14;
-inline constexpr int32_t kStreamCount = 4;
 // The diagnostic dump stops adding blocks once the next one could take its file
 // past 64 MiB. A block of the long build is about 25 KiB (at most 80 KiB), so
 // the file still holds the last thousands of frames, minutes of audio, before it
@@ -89,28 +81,30 @@ class DecomposeEffect final : public EffectBaseEx {
   const char* waveletChoiceText() const;
   const char* overlapChoiceText() const;
 
-  // The peak picker's two ways to the same result: in bin order, one estimate at
-  // a time, as the model is defined; and in batches, valid when no magnitude is
-  // zero (nothing then changes the spectrum while peaks are picked).
+  // The peak picker's two paths (peak_picking.h) at the current D threshold.
   void pickPeaksInOrder(float* X, const float* DX, float* A, float* F);
   void pickPeaksBatched(const float* X, const float* DX, float* A, float* F);
 
   // The Hann window's main lobe, normalised to 1 at its centre; distance in bins.
   float hannLobe(float distance) const;
 
-  // A frame's level for thresholds that follow it: e = mean |frame| x d x scale,
-  // and e / d, the level the S threshold is scaled by.
-  struct FrameLevel {
-    float e;
-    float perThreshold;
+  // Every setting a frame reads, read once at its start, so that a change from
+  // another thread lands between frames, never inside one.
+  struct FrameSettings {
+    int32_t windowMode;
+    float dThreshold;
+    float sThreshold;
+    bool levelSense;
+    float shape;
+    frame_steps::Gains gains;
+    frame_steps::WaveletChoice wavelet;
   };
-  FrameLevel senseFrameLevel(const float* frame, float d, float scale);
+  FrameSettings readFrameSettings() const;
 
-  // The end of every method's frame: the deterministic and stochastic parts and
-  // the frame itself, each at its gain, summed into the frame, which then takes
-  // the output window where the frame's window mode (read once, at its start)
-  // asks for one.
-  void mixParts(float* frame, int32_t mode);
+  // The peak model at this build's bin geometry and the given D threshold, and
+  // the peak picker's work arrays.
+  peak_picking::PeakModel peakModel(float threshold) const;
+  peak_picking::PeakWorkspace peakWorkspace();
 
   SCplx* spectrum() { return reinterpret_cast<SCplx*>(spectrumBuffer.data()); }
   SCplx* derivativeSpectrum() { return reinterpret_cast<SCplx*>(derivativeSpectrumBuffer.data()); }
@@ -135,8 +129,8 @@ class DecomposeEffect final : public EffectBaseEx {
   char programName[32] = "Default";
 
   // 16 signal frames and 16 derivative frames: [stream][bank][channel].
-  AlignedBuffer signalFrame[kStreamCount][2][2];
-  AlignedBuffer derivativeFrame[kStreamCount][2][2];
+  AlignedBuffer signalFrame[build::StreamCount][2][2];
+  AlignedBuffer derivativeFrame[build::StreamCount][2][2];
 
   // Work buffers shared by the three methods.
   AlignedBuffer absBuffer;
@@ -166,11 +160,11 @@ class DecomposeEffect final : public EffectBaseEx {
   // Float constants of the engine, tied to the fixed rate whatever the host runs at.
   const float pi = 3.14159274f;
   const float twoPi = 6.28318548f;
-  const float fixedSampleRate = 44100.0f;
-  const float binWidth = 44100.0f / static_cast<float>(build::FrameSize);
-  const float binsPerHertz = static_cast<float>(build::FrameSize) / 44100.0f;
-  const float halfBinWidth = 44100.0f / static_cast<float>(2 * build::FrameSize);
-  const float rateOverPi = 14037.4658f;
+  const float fixedSampleRate = fixed_rate::kSampleRate;
+  const float binWidth = build::BinWidth;
+  const float binsPerHertz = build::BinsPerHertz;
+  const float halfBinWidth = build::HalfBinWidth;
+  const float rateOverPi = fixed_rate::kRateOverPi;
 
   // Normalized values last set for the threshold parameters.
   Relaxed<float> deterministicThresholdValue{0.0f};
@@ -198,9 +192,9 @@ class DecomposeEffect final : public EffectBaseEx {
   Relaxed<int32_t> waveletParam2{0};
 
   // Scheduler state (audio thread only).
-  int32_t playingBank[kStreamCount] = {0, 0, 0, 0};
+  int32_t playingBank[build::StreamCount] = {0, 0, 0, 0};
   int32_t frameCounter = 0;
-  int32_t streamCursor[kStreamCount] = {0, 0, 0, 0};
+  int32_t streamCursor[build::StreamCount] = {0, 0, 0, 0};
 
   const int32_t FrameSize = build::FrameSize;
   const int32_t TripleFrameSize = build::TripleFrameSize;

@@ -40,18 +40,6 @@ class DenormalsFlushed {
   DenormalsFlushed& operator=(const DenormalsFlushed&) = delete;
 };
 
-// Streams in the order they are summed into the output.
-constexpr int32_t kStreamBoundary[kStreamCount] = {
-    build::FrameSize, build::FrameSize / 2, build::FrameSize / 4, build::TripleFrameSize / 4};
-
-// How many streams (1, 1+2, or all four) an overlap factor puts to work. A factor
-// that is none of 1, 2 and 4 is taken as the nearest one below it, at least 1.
-inline int32_t activeStreams(int32_t overlapFactor) {
-  if (overlapFactor >= 4) return 4;
-  if (overlapFactor >= 2) return 2;
-  return 1;
-}
-
 // Stands in for a channel the host did not give: reads as silence, writes vanish.
 const float kSilence = 0.0f;
 
@@ -87,10 +75,10 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
   // Only this function moves the counter, within 0 .. FrameSize - 1 between calls;
   // were it ever outside, the runs below must still end.
   if (counter < 0 || counter >= FrameSize) counter = ((counter % FrameSize) + FrameSize) % FrameSize;
-  int32_t cursor[kStreamCount];
-  float* playing[kStreamCount][2];
-  float* filling[kStreamCount][2];
-  float* fillingDerivative[kStreamCount][2];
+  int32_t cursor[build::StreamCount];
+  float* playing[build::StreamCount][2];
+  float* filling[build::StreamCount][2];
+  float* fillingDerivative[build::StreamCount][2];
   auto takeBanks = [&](int32_t s) {
     const int32_t play = playingBank[s];
     const int32_t fill = 1 - play;
@@ -100,7 +88,7 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
       fillingDerivative[s][c] = derivativeFrame[s][fill][c].data();
     }
   };
-  for (int32_t s = 0; s < kStreamCount; ++s) {
+  for (int32_t s = 0; s < build::StreamCount; ++s) {
     cursor[s] = streamCursor[s];
     takeBanks(s);
   }
@@ -140,12 +128,12 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
     // The samples before the next boundary need no test of their own: the counter
     // and every cursor simply advance together.
     int32_t next = FrameSize;
-    for (const int32_t boundary : kStreamBoundary)
+    for (const int32_t boundary : build::StreamBoundary)
       if (boundary > counter && boundary < next) next = boundary;
     const int32_t run = std::min(next - counter - 1, sampleCount - i);
     for (int32_t j = 0; j < run; ++j) {
       // One read per sample: a change lands at the next sample.
-      mixSample(i + j, j, activeStreams(overlapFactor));
+      mixSample(i + j, j, build::activeStreams(overlapFactor));
     }
     i += run;
     counter += run;
@@ -153,10 +141,11 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
     if (i == sampleCount) break;
 
     // This sample completes the frame of the stream whose boundary it reaches.
-    const int32_t active = activeStreams(overlapFactor);  // for the boundary and the mix alike
+    // One read for the boundary and the mix alike.
+    const int32_t active = build::activeStreams(overlapFactor);
     ++counter;
     int32_t s = 0;
-    while (kStreamBoundary[s] != counter) ++s;
+    while (build::StreamBoundary[s] != counter) ++s;
     cursor[s] -= FrameSize;
     if (s == 0) counter = 0;
     if (s < active) {
@@ -192,7 +181,7 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
   }
 
   frameCounter = counter;
-  for (int32_t s = 0; s < kStreamCount; ++s) streamCursor[s] = cursor[s];
+  for (int32_t s = 0; s < build::StreamCount; ++s) streamCursor[s] = cursor[s];
   previousLeft = lastLeft;
   previousRight = lastRight;
 }

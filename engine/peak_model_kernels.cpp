@@ -21,13 +21,9 @@ namespace {
                                             std::uint8_t* __restrict flags, int32_t n,
                                             float binWidth, float halfBinWidth) {
   for (int32_t k = 2; k < n - 2; ++k) {
-    const float peak = x[k];
-    const bool larger =
-        (peak > x[k - 1]) & (peak > x[k + 1]) & (peak > x[k + 2]) & (peak > x[k - 2]);
-    const float f = estimates[k];
-    const float centre = static_cast<float>(k) * binWidth;
-    const bool near = (centre - halfBinWidth < f) & (f < centre + halfBinWidth);
-    flags[k] = (larger & near) ? 1 : 0;
+    const bool peak = peak_kernels::risesAboveNeighbours(x, k) &
+                      peak_kernels::nearBinCentre(estimates[k], k, binWidth, halfBinWidth);
+    flags[k] = peak ? 1 : 0;
   }
 }
 
@@ -43,17 +39,11 @@ namespace {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t k = peaks[i];
     const float f = estimates[k];
-    const float position = f * binsPerHertz;
-    const float fraction = position - std::trunc(position);
-    centre[i] = fraction > 0.5f ? 1.0f - fraction : fraction;
-    // The product of two floats is exact in double, so each distance is rounded
-    // once, from the exact difference.
-    const double exact = static_cast<double>(f) * static_cast<double>(binsPerHertz);
-    const double bin = static_cast<double>(k);
-    below[i] = static_cast<float>(std::fabs(exact - (bin - 1.0)));
-    above[i] = static_cast<float>(std::fabs(exact - (bin + 1.0)));
-    twoBelow[i] = static_cast<float>(std::fabs(exact - (bin - 2.0)));
-    twoAbove[i] = static_cast<float>(std::fabs(exact - (bin + 2.0)));
+    centre[i] = peak_kernels::foldedDistance(f, binsPerHertz);
+    below[i] = peak_kernels::distanceToBin(f, binsPerHertz, k - 1);
+    above[i] = peak_kernels::distanceToBin(f, binsPerHertz, k + 1);
+    twoBelow[i] = peak_kernels::distanceToBin(f, binsPerHertz, k - 2);
+    twoAbove[i] = peak_kernels::distanceToBin(f, binsPerHertz, k + 2);
   }
 }
 
@@ -61,14 +51,11 @@ namespace {
                                                  const float* __restrict x, float* __restrict lobes,
                                                  int32_t count, float threshold) {
   for (int32_t i = 0; i < count; ++i) {
-    // The peak bin carries the full amplitude, not its lobe value: off-centre
-    // estimates leave a negative residual there.
-    const float amplitude = x[peaks[i]] / lobes[i];
-    const float kept = amplitude < threshold ? 0.0f : amplitude;
-    lobes[i] = kept;
+    const float amplitude = peak_kernels::peakAmplitude(x[peaks[i]], lobes[i], threshold);
+    lobes[i] = amplitude;
     for (int32_t m = 1; m < 5; ++m) {
-      const float r = std::fabs(lobes[m * count + i] * kept);
-      lobes[m * count + i] = r < threshold ? 0.0f : r;
+      float& lobe = lobes[m * count + i];
+      lobe = peak_kernels::lobeAmplitude(lobe, amplitude, threshold);
     }
   }
 }
@@ -88,12 +75,6 @@ namespace {
   for (int32_t i = 0; i < n; ++i)
     if (!peak_kernels::reducibleAngle(pi * distances[i]))
       lobes[i] = peak_kernels::hannLobe(distances[i], pi, twoPi);
-}
-
-// The AVX2 build where the processor has it, the baseline build elsewhere.
-template <typename... Parameters, typename... Arguments>
-void best(void (*avx2)(Parameters...), void (*portable)(Parameters...), Arguments... arguments) {
-  (signal_cpu::hasAvx2() ? avx2 : portable)(arguments...);
 }
 
 }  // namespace
@@ -143,27 +124,30 @@ void hannLobesPortable(const float* d, float* l, int32_t n, float pi, float twoP
 
 void estimateFrequencies(const float* x, const float* dx, float* estimates, int32_t n,
                          float rateOverPi) {
-  best(estimateFrequenciesAvx2, estimateFrequenciesPortable, x, dx, estimates, n, rateOverPi);
+  signal_cpu::bestKernel(estimateFrequenciesAvx2, estimateFrequenciesPortable)(x, dx, estimates, n,
+                                                                           rateOverPi);
 }
 
 void markPeaks(const float* x, const float* estimates, std::uint8_t* flags, int32_t n,
                float binWidth, float halfBinWidth) {
-  best(markPeaksAvx2, markPeaksPortable, x, estimates, flags, n, binWidth, halfBinWidth);
+  signal_cpu::bestKernel(markPeaksAvx2, markPeaksPortable)(x, estimates, flags, n, binWidth,
+                                                           halfBinWidth);
 }
 
 void lobeDistances(const int32_t* peaks, const float* estimates, float* distances, int32_t count,
                    float binsPerHertz) {
-  best(lobeDistancesAvx2, lobeDistancesPortable, peaks, estimates, distances, count,
-       binsPerHertz);
+  signal_cpu::bestKernel(lobeDistancesAvx2, lobeDistancesPortable)(peaks, estimates, distances,
+                                                                   count, binsPerHertz);
 }
 
 void lobeAmplitudes(const int32_t* peaks, const float* x, float* lobes, int32_t count,
                     float threshold) {
-  best(lobeAmplitudesAvx2, lobeAmplitudesPortable, peaks, x, lobes, count, threshold);
+  signal_cpu::bestKernel(lobeAmplitudesAvx2, lobeAmplitudesPortable)(peaks, x, lobes, count,
+                                                                     threshold);
 }
 
 void hannLobes(const float* distances, float* lobes, int32_t n, float pi, float twoPi) {
-  best(hannLobesAvx2, hannLobesPortable, distances, lobes, n, pi, twoPi);
+  signal_cpu::bestKernel(hannLobesAvx2, hannLobesPortable)(distances, lobes, n, pi, twoPi);
 }
 
 }  // namespace peak_kernels

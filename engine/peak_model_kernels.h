@@ -11,18 +11,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/fixed_rate.h"
 #include "engine/peak_math.h"
 
 namespace peak_kernels {
-
-// Twice the fixed rate: the derivative's scale and the sine's factor two.
-inline constexpr float kTwiceFixedRate = 88200.0f;
 
 // f = (Fs / pi) asin(|DX| / (2 Fs |X|)); a ratio above 1 has no arcsine and the
 // NaN marks an estimate that cannot be a sinusoid. X must not be zero.
 [[gnu::always_inline]] inline float frequencyEstimate(float x, float dx, float rateOverPi) {
   const float ratio = dx / x;
-  const float r = ratio / kTwiceFixedRate;
+  const float r = ratio / fixed_rate::kTwiceSampleRate;
   const float y = static_cast<float>(peak_math::arcsine(static_cast<double>(r)));
   return y * rateOverPi;
 }
@@ -53,6 +51,65 @@ inline constexpr float kTwiceFixedRate = 88200.0f;
   const float sine =
       static_cast<float>(reducibleAngle(angle) ? peak_math::sine(wide) : std::sin(wide));
   return lobeFromSine(distance, sine, twoPi);
+}
+
+// The rules of the model, one value at a time. Both pickers (in bin order, and
+// in batches) are written with these and nothing else, so they cannot drift apart.
+
+// A magnitude of exactly zero stands in as this, so an estimate never divides by
+// zero; the stand-in stays in the spectrum and so in the residual.
+inline constexpr float kSilentMagnitude = 1e-12f;
+
+// The estimate of bin k, replacing a zero magnitude there first.
+[[gnu::always_inline]] inline float estimateReplacingSilence(float* x, const float* dx, int32_t k,
+                                                             float rateOverPi) {
+  if (x[k] == 0.0f) x[k] = kSilentMagnitude;
+  return frequencyEstimate(x[k], dx[k], rateOverPi);
+}
+
+// Bin k stands above the two bins on each side of it, strictly, so a plateau is
+// no peak. Bins 0, 1 and the last two never qualify.
+[[gnu::always_inline]] inline bool risesAboveNeighbours(const float* x, int32_t k) {
+  const float peak = x[k];
+  return (peak > x[k - 1]) & (peak > x[k + 1]) & (peak > x[k + 2]) & (peak > x[k - 2]);
+}
+
+// The estimate lies strictly within half a bin of bin k's centre; a NaN estimate
+// does not.
+[[gnu::always_inline]] inline bool nearBinCentre(float f, int32_t k, float binWidth,
+                                                 float halfBinWidth) {
+  const float centre = static_cast<float>(k) * binWidth;
+  return (centre - halfBinWidth < f) & (f < centre + halfBinWidth);
+}
+
+// The distance in bins from the estimate's position to the nearest bin centre,
+// folded into [0, 1/2] in float arithmetic.
+[[gnu::always_inline]] inline float foldedDistance(float f, float binsPerHertz) {
+  const float position = f * binsPerHertz;
+  const float fraction = position - std::trunc(position);
+  return fraction > 0.5f ? 1.0f - fraction : fraction;
+}
+
+// The distance in bins from the estimate's position to bin j. The product of two
+// floats is exact in double, so the distance is rounded once, from the exact
+// difference.
+[[gnu::always_inline]] inline float distanceToBin(float f, float binsPerHertz, int32_t j) {
+  const double exact = static_cast<double>(f) * static_cast<double>(binsPerHertz);
+  return static_cast<float>(std::fabs(exact - static_cast<double>(j)));
+}
+
+// The peak bin carries the full amplitude, not its lobe value: off-centre
+// estimates leave a negative residual there. Below the D threshold it is 0.
+[[gnu::always_inline]] inline float peakAmplitude(float x, float lobe, float threshold) {
+  const float amplitude = x / lobe;
+  return amplitude < threshold ? 0.0f : amplitude;
+}
+
+// A neighbour's value: the lobe times the peak's amplitude, in size; below the D
+// threshold it is 0.
+[[gnu::always_inline]] inline float lobeAmplitude(float lobe, float amplitude, float threshold) {
+  const float r = std::fabs(lobe * amplitude);
+  return r < threshold ? 0.0f : r;
 }
 
 // estimates[j] = frequencyEstimate(x[j], dx[j]) for j < n; no x may be zero.

@@ -1,67 +1,47 @@
 // The wavelet method: the frame's wavelet coefficients are split at two
 // thresholds, both parts are reconstructed and mixed with the frame.
-#include "engine/coefficient_rules.h"
 #include "engine/decompose_effect.h"
+#include "engine/frame_steps.h"
 
-#include <cmath>
+namespace {
+
+frame_steps::Thresholds selectThresholds(const float* frame, float* scratch,
+                                         const DecomposeEffect::FrameSettings& settings) {
+  if (!settings.levelSense) return {settings.dThreshold, settings.sThreshold};
+  const frame_steps::FrameLevel level =
+      frame_steps::senseLevel(frame, scratch, build::FrameSize, settings.dThreshold, 1.0f);
+  return {level.e, level.perThreshold * settings.sThreshold};
+}
+
+}  // namespace
 
 void DecomposeEffect::decomposeWavelet(float* frame) {
   const int32_t n = FrameSize;
-  const int32_t mode = windowMode;
-  if (mode == kWindowInput || mode == kWindowBoth) nspsbMpy2(windowBuffer, frame, n);
+  const FrameSettings settings = readFrameSettings();
+  float* deterministic = coefficientBuffer;
+  float* stochastic = stochasticCoefficientBuffer;
 
-  // A fresh set-up every frame, so a change of family, order or depth is heard
-  // from the next frame on. It fills the state in place and takes no memory.
-  const bool ready = nspsWtInit(waveletParam1, waveletParam2, FftOrder, waveletLevels,
-                                &waveletState, waveletKind) == 0;
-  if (!ready) {
+  frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
+  const frame_steps::Thresholds thresholds = selectThresholds(frame, absBuffer, settings);
+  effectiveDThreshold = thresholds.d;
+  effectiveSThreshold = thresholds.s;
+
+  const frame_steps::FrameWavelet wavelet(&waveletState, settings.wavelet, FftOrder);
+  if (wavelet.ready()) {
+    wavelet.decompose(frame, deterministic);
+    nspsbCopy(deterministic, stochastic, n);
+    frame_steps::shapeParts(frame_steps::ValueKind::SignedCoefficients, deterministic, stochastic,
+                            n, thresholds, settings.shape);
+    wavelet.reconstruct(deterministic, deterministicBuffer);
+    wavelet.reconstruct(stochastic, stochasticBuffer);
+  } else {
     // A combination the transform does not take leaves both parts silent rather
     // than reconstructing whatever the buffers held from an earlier frame.
     nspsbZero(deterministicBuffer, n);
     nspsbZero(stochasticBuffer, n);
-  } else {
-    nspsWtDecompose(&waveletState, frame, coefficientBuffer);
-    nspsbCopy(coefficientBuffer, stochasticCoefficientBuffer, n);
   }
 
-  const float d = deterministicThreshold;
-  const float s = stochasticThreshold;
-  if (levelSense > 0.5f) {
-    const FrameLevel level = senseFrameLevel(frame, d, 1.0f);
-    effectiveDThreshold = level.e;
-    effectiveSThreshold = level.perThreshold * s;
-  } else {
-    effectiveDThreshold = d;
-    effectiveSThreshold = s;
-  }
-  const float td = effectiveDThreshold;
-  const float ts = effectiveSThreshold;
-
-  if (ready) {
-    float* c = coefficientBuffer;
-    float* q = stochasticCoefficientBuffer;
-    const float shape = thresholdShape;
-    if (shape == kShapeShift) {
-      // The largest signed coefficient, not the largest in size: a frame whose
-      // coefficients are all at or below zero leaves no room and a silent part.
-      const float limit = nspsMax(q, n) - ts;
-      for (int32_t i = 0; i < n; ++i)
-        c[i] = std::fabs(c[i]) < td ? 0.0f : coefficient_rules::shrink(c[i], td);
-      for (int32_t i = 0; i < n; ++i) q[i] = coefficient_rules::expand(q[i], ts, limit);
-    } else if (shape == kShapeHard) {
-      for (int32_t i = 0; i < n; ++i) c[i] = std::fabs(c[i]) < td ? 0.0f : c[i];
-      for (int32_t i = 0; i < n; ++i) q[i] = std::fabs(q[i]) > ts ? 0.0f : q[i];
-    } else if (shape > kShapeShift && shape < kShapeHard) {
-      for (int32_t i = 0; i < n; ++i)
-        c[i] = std::fabs(c[i]) < td ? coefficient_rules::shapeBelow(c[i], td, shape) : c[i];
-      for (int32_t i = 0; i < n; ++i)
-        q[i] = std::fabs(q[i]) > ts ? coefficient_rules::shapeAbove(q[i], ts, shape) : q[i];
-    }
-
-    nspsWtReconstruct(&waveletState, coefficientBuffer, deterministicBuffer);
-    nspsWtReconstruct(&waveletState, stochasticCoefficientBuffer, stochasticBuffer);
-  }
-
-  nspWtFree(&waveletState);
-  mixParts(frame, mode);
+  frame_steps::mixParts(frame, deterministicBuffer, stochasticBuffer, n, settings.gains,
+                        windowBuffer, settings.windowMode);
+  spectrumReady = 1;
 }

@@ -13,4 +13,15 @@ bool hasAvx2();
 // True when the processor and the operating system support AVX-512 (F and VL).
 bool hasAvx512();
 
+// The widest build of a kernel the processor runs, the baseline build where it
+// has neither extension: every caller chooses through these rules.
+template <typename Kernel>
+Kernel* bestKernel(Kernel* avx2, Kernel* portable) {
+  return hasAvx2() ? avx2 : portable;
+}
+template <typename Kernel>
+Kernel* bestKernel(Kernel* avx512, Kernel* avx2, Kernel* portable) {
+  return hasAvx512() ? avx512 : bestKernel(avx2, portable);
+}
+
 }  // namespace signal_cpu

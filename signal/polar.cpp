@@ -212,11 +212,8 @@ void nspcbCartToPolar(const SCplx* source, float* magnitudes, float* phases, int
     }
     return;
   }
-  if (signal_cpu::hasAvx2()) {
-    signal_polar::cartToPolarAvx2(source, magnitudes, phases, n);
-  } else {
-    signal_polar::cartToPolarPortable(source, magnitudes, phases, n);
-  }
+  signal_cpu::bestKernel(signal_polar::cartToPolarAvx2, signal_polar::cartToPolarPortable)(
+      source, magnitudes, phases, n);
 }
 
 void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* target, int n) {
@@ -241,11 +238,8 @@ void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* targe
     }
     return;
   }
-  if (signal_cpu::hasAvx2()) {
-    signal_polar::polarToCartAvx2(magnitudes, phases, target, n);
-  } else {
-    signal_polar::polarToCartPortable(magnitudes, phases, target, n);
-  }
+  signal_cpu::bestKernel(signal_polar::polarToCartAvx2, signal_polar::polarToCartPortable)(
+      magnitudes, phases, target, n);
 }
 
 void nspcbMag(const SCplx* source, float* magnitudes, int n) {
@@ -255,9 +249,5 @@ void nspcbMag(const SCplx* source, float* magnitudes, int n) {
     for (int i = 0; i < n; ++i) magnitudes[i] = magnitudeOf(source[i].re, source[i].im);
     return;
   }
-  if (signal_cpu::hasAvx2()) {
-    signal_polar::magnitudeAvx2(source, magnitudes, n);
-  } else {
-    signal_polar::magnitudePortable(source, magnitudes, n);
-  }
+  signal_cpu::bestKernel(signal_polar::magnitudeAvx2, signal_polar::magnitudePortable)(source, magnitudes, n);
 }

@@ -405,13 +405,8 @@ void nspsWtDecompose(const NSPWtState* state, const float* source, float* target
     passThrough(state, source, target);
     return;
   }
-  if (signal_cpu::hasAvx512()) {
-    signal_wavelet::decomposeAvx512(*state, source, target);
-  } else if (signal_cpu::hasAvx2()) {
-    signal_wavelet::decomposeAvx2(*state, source, target);
-  } else {
-    signal_wavelet::decomposePortable(*state, source, target);
-  }
+  signal_cpu::bestKernel(signal_wavelet::decomposeAvx512, signal_wavelet::decomposeAvx2,
+                         signal_wavelet::decomposePortable)(*state, source, target);
 }
 
 void nspsWtReconstruct(const NSPWtState* state, const float* coefficients, float* target) {
@@ -420,13 +415,8 @@ void nspsWtReconstruct(const NSPWtState* state, const float* coefficients, float
     passThrough(state, coefficients, target);
     return;
   }
-  if (signal_cpu::hasAvx512()) {
-    signal_wavelet::reconstructAvx512(*state, coefficients, target);
-  } else if (signal_cpu::hasAvx2()) {
-    signal_wavelet::reconstructAvx2(*state, coefficients, target);
-  } else {
-    signal_wavelet::reconstructPortable(*state, coefficients, target);
-  }
+  signal_cpu::bestKernel(signal_wavelet::reconstructAvx512, signal_wavelet::reconstructAvx2,
+                         signal_wavelet::reconstructPortable)(*state, coefficients, target);
 }
 
 void nspWtFree(NSPWtState* state) {

@@ -23,7 +23,7 @@ using scheduler_test::run;
 using scheduler_test::sameBits;
 using scheduler_test::Stereo;
 
-constexpr int32_t kBoundary[kStreamCount] = {kFrame, kFrame / 2, kFrame / 4, 3 * kFrame / 4};
+constexpr int32_t kBoundary[build::StreamCount] = {kFrame, kFrame / 2, kFrame / 4, 3 * kFrame / 4};
 
 // Output of a frame-preserving method: the input one frame late, once per stream,
 // summed in stream order as floats.
@@ -51,8 +51,8 @@ int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b
 
 struct SchedulerState {
   int32_t frameCounter;
-  std::array<int32_t, kStreamCount> cursor;
-  std::array<int32_t, kStreamCount> playingBank;
+  std::array<int32_t, build::StreamCount> cursor;
+  std::array<int32_t, build::StreamCount> playingBank;
   float previousLeft;
   float previousRight;
   bool operator==(const SchedulerState&) const = default;
@@ -60,7 +60,7 @@ struct SchedulerState {
 
 SchedulerState stateOf(const DecomposeEffect& e) {
   SchedulerState s{e.frameCounter, {}, {}, e.previousLeft, e.previousRight};
-  for (int32_t i = 0; i < kStreamCount; ++i) {
+  for (int32_t i = 0; i < build::StreamCount; ++i) {
     s.cursor[i] = e.streamCursor[i];
     s.playingBank[i] = e.playingBank[i];
   }
@@ -68,7 +68,7 @@ SchedulerState stateOf(const DecomposeEffect& e) {
 }
 
 bool sameFrames(DecomposeEffect& a, DecomposeEffect& b) {
-  for (int32_t s = 0; s < kStreamCount; ++s)
+  for (int32_t s = 0; s < build::StreamCount; ++s)
     for (int32_t bank = 0; bank < 2; ++bank)
       for (int32_t c = 0; c < 2; ++c)
         if (std::memcmp(a.signalFrame[s][bank][c].data(), b.signalFrame[s][bank][c].data(),
@@ -201,14 +201,14 @@ TEST_P(SchedulerFrames, FramesHoldTheLastFrameSizeSamplesAndBoundariesStayPut) {
   std::mt19937 random(fc.seed);
   std::uniform_int_distribution<int32_t> blockSize(0, kFrame / 3);
   std::vector<Boundary> boundaries;
-  std::array<int, kStreamCount> inspected{};
-  std::array<int64_t, kStreamCount> lastInspected = {-1, -1, -1, -1};
+  std::array<int, build::StreamCount> inspected{};
+  std::array<int64_t, build::StreamCount> lastInspected = {-1, -1, -1, -1};
   bool resumed = false;
   std::vector<float> out(2 * kFrame);
   int64_t t = 0;
   while (t < total) {
     // Between blocks the cursor follows the counter: ((counter - boundary) mod N) + 1.
-    for (int32_t s = 0; s < kStreamCount; ++s) {
+    for (int32_t s = 0; s < build::StreamCount; ++s) {
       const int32_t phase = ((e.frameCounter - kBoundary[s]) % kFrame + kFrame) % kFrame;
       ASSERT_EQ(e.streamCursor[s], phase + 1) << "stream " << s + 1 << " at sample " << t;
     }
@@ -220,7 +220,7 @@ TEST_P(SchedulerFrames, FramesHoldTheLastFrameSizeSamplesAndBoundariesStayPut) {
     }
     // A cursor at FrameSize means the next sample completes that stream's frame.
     int32_t room = kFrame;
-    for (int32_t s = 0; s < kStreamCount; ++s) {
+    for (int32_t s = 0; s < build::StreamCount; ++s) {
       if (e.streamCursor[s] == kFrame && s < active && lastInspected[s] != t) {
         lastInspected[s] = t;
         expectFillingFrame(e, s, t, x, fc.resumeAt);
@@ -241,7 +241,7 @@ TEST_P(SchedulerFrames, FramesHoldTheLastFrameSizeSamplesAndBoundariesStayPut) {
     e.processBlock(inputs, outputs, static_cast<int32_t>(n));
     // A block never passes a cursor at FrameSize, so at most its first sample
     // completes a frame.
-    for (int32_t s = 0; s < kStreamCount; ++s)
+    for (int32_t s = 0; s < build::StreamCount; ++s)
       if (e.playingBank[s] != before.playingBank[s]) boundaries.push_back({t, s});
     t += n;
   }
@@ -250,7 +250,7 @@ TEST_P(SchedulerFrames, FramesHoldTheLastFrameSizeSamplesAndBoundariesStayPut) {
   // boundary value; an onResume in between moves none of them.
   std::vector<Boundary> expected;
   for (int64_t i = 0; i < total; ++i)
-    for (int32_t s = 0; s < kStreamCount; ++s)
+    for (int32_t s = 0; s < build::StreamCount; ++s)
       if ((i + 1) % kFrame == kBoundary[s] % kFrame) expected.push_back({i, s});
   EXPECT_EQ(boundaries, expected);
   ASSERT_GE(boundaries.size(), 4u);
