@@ -10,34 +10,66 @@ namespace frame_steps {
 
 namespace {
 
-// The rules of one kind of value, applied in whole-array loops the compiler can
-// vectorise (every rule is inline and free of branches).
+// The rules of one kind of value over a whole array, one rule a loop. Each loop
+// is a function of its own, kept out of line: GCC vectorises a loop best when
+// the rule is inlined straight into it, and the ratio loops grow by about a
+// seventh (42 instructions a vector instead of 37) when they reach it through
+// one more inlined layer.
 template <typename Kind>
-void shrinkSmall(float* values, int32_t n, float threshold) {
+[[gnu::noinline]] void shrinkSmall(float* values, int32_t n, float threshold) {
   for (int32_t i = 0; i < n; ++i)
     values[i] = Kind::size(values[i]) < threshold ? 0.0f : Kind::shrink(values[i], threshold);
 }
 
 template <typename Kind>
-void shape(float* deterministic, float* stochastic, int32_t n, Thresholds t, float shape) {
-  float* c = deterministic;
-  float* q = stochastic;
+[[gnu::noinline]] void expandUpTo(float* values, int32_t n, float threshold, float limit) {
+  for (int32_t i = 0; i < n; ++i) values[i] = Kind::expand(values[i], threshold, limit);
+}
+
+template <typename Kind>
+[[gnu::noinline]] void removeBelow(float* values, int32_t n, float threshold) {
+  for (int32_t i = 0; i < n; ++i) values[i] = Kind::size(values[i]) < threshold ? 0.0f : values[i];
+}
+
+template <typename Kind>
+[[gnu::noinline]] void removeAbove(float* values, int32_t n, float threshold) {
+  for (int32_t i = 0; i < n; ++i) values[i] = Kind::size(values[i]) > threshold ? 0.0f : values[i];
+}
+
+template <typename Kind>
+[[gnu::noinline]] void ratioBelow(float* values, int32_t n, float threshold, float shape) {
+  for (int32_t i = 0; i < n; ++i) {
+    const float v = values[i];
+    values[i] =
+        Kind::size(v) < threshold ? coefficient_rules::shapeBelow(v, threshold, shape) : v;
+  }
+}
+
+template <typename Kind>
+[[gnu::noinline]] void ratioAbove(float* values, int32_t n, float threshold, float shape) {
+  for (int32_t i = 0; i < n; ++i) {
+    const float v = values[i];
+    values[i] =
+        Kind::size(v) > threshold ? coefficient_rules::shapeAbove(v, threshold, shape) : v;
+  }
+}
+
+template <typename Kind>
+void shapeBoth(float* deterministic, float* stochastic, int32_t n, Thresholds t, float shape) {
   if (shape == kShapeShift) {
     // The stochastic part keeps what lies at least S below its largest value and
     // moves it away from zero by S, so nothing in it exceeds that value. The
     // largest signed value, not the largest in size: coefficients all at or below
     // zero leave no room and a silent part.
-    const float limit = nspsMax(q, n) - t.s;
-    shrinkSmall<Kind>(c, n, t.d);
-    for (int32_t i = 0; i < n; ++i) q[i] = Kind::expand(q[i], t.s, limit);
+    const float limit = nspsMax(stochastic, n) - t.s;
+    shrinkSmall<Kind>(deterministic, n, t.d);
+    expandUpTo<Kind>(stochastic, n, t.s, limit);
   } else if (shape == kShapeHard) {
-    for (int32_t i = 0; i < n; ++i) c[i] = Kind::size(c[i]) < t.d ? 0.0f : c[i];
-    for (int32_t i = 0; i < n; ++i) q[i] = Kind::size(q[i]) > t.s ? 0.0f : q[i];
+    removeBelow<Kind>(deterministic, n, t.d);
+    removeAbove<Kind>(stochastic, n, t.s);
   } else if (shape > kShapeShift && shape < kShapeHard) {
-    for (int32_t i = 0; i < n; ++i)
-      c[i] = Kind::size(c[i]) < t.d ? coefficient_rules::shapeBelow(c[i], t.d, shape) : c[i];
-    for (int32_t i = 0; i < n; ++i)
-      q[i] = Kind::size(q[i]) > t.s ? coefficient_rules::shapeAbove(q[i], t.s, shape) : q[i];
+    ratioBelow<Kind>(deterministic, n, t.d, shape);
+    ratioAbove<Kind>(stochastic, n, t.s, shape);
   }
 }
 
@@ -62,12 +94,12 @@ FrameLevel senseLevel(const float* frame, float* scratch, int32_t n, float d, fl
 }
 
 void shapeParts(ValueKind kind, float* deterministic, float* stochastic, int32_t n,
-                Thresholds thresholds, float shapeValue) {
+                Thresholds thresholds, float shape) {
   if (kind == ValueKind::Magnitudes)
-    shape<coefficient_rules::Magnitudes>(deterministic, stochastic, n, thresholds, shapeValue);
+    shapeBoth<coefficient_rules::Magnitudes>(deterministic, stochastic, n, thresholds, shape);
   else
-    shape<coefficient_rules::SignedCoefficients>(deterministic, stochastic, n, thresholds,
-                                                 shapeValue);
+    shapeBoth<coefficient_rules::SignedCoefficients>(deterministic, stochastic, n, thresholds,
+                                                     shape);
 }
 
 void shrinkSmallValues(ValueKind kind, float* values, int32_t n, float threshold) {
