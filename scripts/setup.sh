@@ -10,7 +10,7 @@ packages=(
   sox libsox-fmt-all
   sonic-pi-samples
   ardour
-  lv2-dev lilv-utils serdi ffmpeg
+  lv2-dev lilv-utils serdi sordi ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 """The LV2 bundle in the hosts users have: lilv's tools and Debian's ffmpeg.
 
-- The bundle validates: every Turtle file parses (serdi), lv2ls lists both
+- The bundle validates: every Turtle file parses (serdi) and keeps the LV2
+  schemas (lv2_validate), lv2ls lists both
   effects, lv2info shows every port, the latency port and the presets.
 - lv2apply renders through each effect: with frame-preserving settings the
   output is the input one frame late; with each method and a windowed overlap
@@ -179,6 +180,14 @@ class Bundle(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr, "")
 
+    def test_the_description_keeps_the_lv2_schemas(self):
+        # lv2_validate (lv2-dev, with sord_validate from sordi) checks every
+        # property against the LV2 vocabularies: types, ranges, cardinalities.
+        files = [os.path.join(ARGS.bundle, f) for f in sorted(os.listdir(ARGS.bundle))
+                 if f.endswith(".ttl")]
+        result = run(["lv2_validate", *files])
+        self.assertIn("Found 0 errors", result.stdout + result.stderr, result.stdout + result.stderr)
+
     def test_lv2ls_lists_both_effects(self):
         result = run(["lv2ls"])
         self.assertEqual(sorted(result.stdout.split()), sorted(uri(f) for f in FRAMES))
@@ -281,7 +290,7 @@ if __name__ == "__main__":
     parser.add_argument("--build", required=True, help="the build folder, to install from")
     ARGS, rest = parser.parse_known_args()
     ARGS.bundle = os.path.abspath(ARGS.bundle)
-    for tool in ("serdi", "lv2ls", "lv2info", "lv2apply"):
+    for tool in ("serdi", "lv2ls", "lv2info", "lv2apply", "lv2_validate", "sord_validate"):
         if shutil.which(tool) is None:
             print(f"{tool} is not installed; scripts/setup.sh installs it", file=sys.stderr)
             sys.exit(1)
