@@ -213,7 +213,7 @@ class Bundle(unittest.TestCase):
 
     def test_cmake_install_puts_the_bundle_in_lib_lv2(self):
         prefix = os.path.join(WORK, "prefix")
-        result = run(["cmake", "--install", ARGS.build, "--prefix", prefix])
+        result = run(["cmake", "--install", ARGS.build, "--prefix", prefix, "--component", "lv2"])
         self.assertEqual(result.returncode, 0, result.stderr)
         installed = os.path.join(prefix, "lib", "lv2")
         self.assertEqual(sorted(os.listdir(os.path.join(installed, "tovrask.lv2"))),
