@@ -175,6 +175,9 @@ def main():
     parser.add_argument("--complementary", action="store_true",
                         help="search Fourier and Wavelet splits whose parts add up to the input")
     parser.add_argument("--methods", default="fourier,wavelet,combined")
+    parser.add_argument("--expect", help="a --json file of earlier scores: fail when a split "
+                        "moved by more than --tolerance dB, or a preset is missing")
+    parser.add_argument("--tolerance", type=float, default=0.2)
     parser.add_argument("--table", help="write the Markdown table here")
     parser.add_argument("--json", help="write every score here")
     args = parser.parse_args()
@@ -215,6 +218,25 @@ def main():
         if args.json:
             with open(args.json, "w") as out:
                 json.dump(results, out, indent=1)
+        if args.expect:
+            sys.exit(compare(results, args.expect, args.tolerance))
+
+
+def compare(results, path, tolerance):
+    """0 when every split of `path` scored as it did there, else 1 (with reasons)."""
+    with open(path) as f:
+        expected = json.load(f)
+    problems = []
+    for name in sorted(set(expected) | set(results)):
+        if name not in results or name not in expected:
+            problems.append(f"{name}: {'no longer measured' if name not in results else 'new'}")
+            continue
+        for (a, b), (c, d) in zip(results[name]["rows"], expected[name]["rows"]):
+            if abs(a - c) > tolerance or abs(b - d) > tolerance:
+                problems.append(f"{name}: {a:.2f} / {b:.2f} dB, was {c:.2f} / {d:.2f}")
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    return 1 if problems else 0
 
 
 def preset_names(tool):

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config git
   libfftw3-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-numpy python3-pywt
+  python3 python3-numpy python3-pywt python3-scipy
   python3-dev python3-pybind11 python3-pytest python3-distributed python3-venv
   sox libsox-fmt-all
   sonic-pi-samples

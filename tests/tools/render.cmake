@@ -65,3 +65,11 @@ endforeach()
 add_test(NAME render_install
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(render_install PROPERTIES TIMEOUT 120)
+
+# The presets still split the quick mixtures as measured when they were chosen
+# (scripts/measure_presets.py; the full table is in docs/splitting.md).
+add_test(NAME preset_scores
+         COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/measure_presets.py --quick
+                 --tool $<TARGET_FILE:tovrask-render> --plugins ${CMAKE_BINARY_DIR}/vst
+                 --expect ${CMAKE_CURRENT_LIST_DIR}/preset_scores_quick.json)
+set_tests_properties(preset_scores PROPERTIES TIMEOUT 300)
