@@ -58,7 +58,26 @@ run fourier-4096 "$root/build/vst/Tovrask-4096.so" "${fourier[@]}"
 run combined-4096 "$root/build/vst/Tovrask-4096.so" "${combined[@]}"
 run wavelet-1024 "$root/build/vst/Tovrask-1024.so" "${wavelet[@]}"
 
+# The README's picture: input, deterministic and stochastic part side by side
+# in one spectrogram, split with the best-measured preset.
+side=$out/side-by-side
+mkdir -p "$side"
+"$render" -q --stems --preset combined-tonal-4096 "$root/build/vst/Tovrask-4096.so" \
+  "$recording" "$side/" > /dev/null 2>&1
+sox -n -r 44100 -c 2 "$side/gap.wav" trim 0 0.25
+parts=()
+for sound in "$recording" "$side/loop_tabla-deterministic.flac" "$side/loop_tabla-stochastic.flac"; do
+  parts+=("$side/part-${#parts[@]}.wav")
+  sox "$sound" -r 44100 -c 2 "${parts[-1]}" trim 0 3.5
+  parts+=("$side/gap.wav")
+done
+unset 'parts[${#parts[@]}-1]'
+sox "${parts[@]}" "$side/all.wav"
+draw "$side/all.wav" "$out/side-by-side.png" \
+  "loop_tabla.flac: input | deterministic | stochastic (preset combined-tonal-4096)"
+
 echo
+echo "Input, deterministic and stochastic side by side: $out/side-by-side.png"
 echo "Input spectrogram:  $out/input.png"
 for name in fourier-4096 combined-4096 wavelet-1024; do
   echo "$name:"

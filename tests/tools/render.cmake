@@ -73,3 +73,10 @@ add_test(NAME preset_scores
                  --tool $<TARGET_FILE:tovrask-render> --plugins ${CMAKE_BINARY_DIR}/vst
                  --expect ${CMAKE_CURRENT_LIST_DIR}/preset_scores_quick.json)
 set_tests_properties(preset_scores PROPERTIES TIMEOUT 300)
+
+# Every command shown in the docs, the README and the manual page runs.
+add_test(NAME documented_commands
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/docs_commands_test.py
+                 --tool $<TARGET_FILE:tovrask-render> --source ${PROJECT_SOURCE_DIR}
+                 --build ${CMAKE_BINARY_DIR})
+set_tests_properties(documented_commands PROPERTIES TIMEOUT 600)
