@@ -78,7 +78,9 @@ def test_settings_apply_in_order_after_the_preset(signal):
     preset = tovrask.split(audio, preset="fourier-tonal-4096")
     wavelet = tovrask.split(audio, preset="fourier-tonal-4096", method="wavelet")
     assert not np.array_equal(preset.deterministic, wavelet.deterministic)
-    by_hand = tovrask.split(audio, preset="wavelet-tonal-4096")
+    # The presets differ in more than the method now that they are measured:
+    # the same override given as the normalised value must land in the same place.
+    by_hand = tovrask.split(audio, preset="fourier-tonal-4096", method=0.75)
     np.testing.assert_array_equal(wavelet.deterministic, by_hand.deterministic)
 
 
