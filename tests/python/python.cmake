@@ -13,9 +13,13 @@ if(TARGET tovrask_python)
   # does not compete with other tests for the cores.
   add_test(NAME python_batch COMMAND ${TOVRASK_PYTEST} test_batch.py
            WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-  set_tests_properties(python_module python_batch PROPERTIES
+  # The throughput benchmark on a few seconds of audio, so that it keeps working.
+  add_test(NAME python_throughput_runs
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/bench/python_throughput.py
+                   --seconds 2 --files 2 --repeats 1 --preset fourier-tonal-1024)
+  set_tests_properties(python_module python_batch python_throughput_runs PROPERTIES
     ENVIRONMENT "${TOVRASK_PYTHON_TEST_ENVIRONMENT}" LABELS python TIMEOUT 900)
-  set_tests_properties(python_batch PROPERTIES RUN_SERIAL TRUE)
+  set_tests_properties(python_batch python_throughput_runs PROPERTIES RUN_SERIAL TRUE)
 
   add_test(NAME python_install
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install_test.sh ${PROJECT_SOURCE_DIR})

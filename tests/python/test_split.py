@@ -1,5 +1,6 @@
 """tovrask.split: shapes, channels, alignment, settings and their errors."""
 import re
+import threading
 import warnings
 
 import numpy as np
@@ -22,6 +23,43 @@ def test_each_stem_has_the_input_shape_in_float32(signal, shape, dtype):
     # Overlap "off" passes each frame through unchanged: the original stem
     # is the input itself, lined up sample for sample.
     np.testing.assert_array_equal(stems.original, audio.astype(np.float32))
+
+
+@pytest.mark.parametrize("view", [lambda a: a[:, ::2], lambda a: np.asfortranarray(a),
+                                  lambda a: a[::-1], lambda a: read_only(a)],
+                         ids=["strided", "fortran", "reversed", "read-only"])
+def test_any_layout_of_array_is_taken_as_its_values(signal, view):
+    audio = signal(2, 12000)
+    shown = view(audio.copy())
+    got = tovrask.split(shown, **FOURIER)
+    expected = tovrask.split(np.array(shown, order="C"), **FOURIER)
+    for part, reference in zip(got, expected):
+        np.testing.assert_array_equal(part, reference)
+    np.testing.assert_array_equal(got.original, shown)
+
+
+def read_only(array):
+    array.flags.writeable = False
+    return array
+
+
+def test_threads_splitting_at_once_get_what_each_gets_alone(signal):
+    jobs = [(signal(2, 30000, seed=i), dict(frame_size=size, method=method, overlap="(4) both"))
+            for i, (size, method) in enumerate([(4096, "combined"), (1024, "wavelet"),
+                                                (4096, "fourier"), (1024, "combined")])]
+    alone = [tovrask.split(audio, **settings) for audio, settings in jobs]
+    together = [None] * len(jobs)
+
+    def work(i):
+        together[i] = tovrask.split(jobs[i][0], **jobs[i][1])
+    workers = [threading.Thread(target=work, args=(i,)) for i in range(len(jobs))]
+    for worker in workers:
+        worker.start()
+    for worker in workers:
+        worker.join()
+    for got, expected in zip(together, alone):
+        for part, reference in zip(got, expected):
+            np.testing.assert_array_equal(part, reference)
 
 
 def test_channels_go_in_pairs_and_an_odd_last_one_alone(signal):
