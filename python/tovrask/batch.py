@@ -12,7 +12,7 @@ worker must see INPUT_FOLDER and OUTPUT_FOLDER at the same paths. Stems are
 written beside their final names and renamed when complete, so a stem that
 exists is complete and a rerun skips it; a file that fails is reported and
 the others go on. The exit status is 0 when every file is complete, 1 when
-any failed, 2 for a usage error.
+any failed (or the scheduler cannot be reached), 2 for a usage error.
 """
 from __future__ import annotations
 
@@ -155,11 +155,13 @@ def sweep_partials(jobs: Sequence[Job], fmt: Optional[str]) -> int:
 
 
 def run(input_folder: str, output_folder: str, client: Any, settings: Settings = Settings(),
-        force: bool = False, on_message: Optional[Callable[[str, str], None]] = None) -> Report:
+        force: bool = False, on_message: Optional[Callable[[str, str], None]] = None,
+        on_progress: Optional[Callable[[Report, int], None]] = None) -> Report:
     """Splits the files still to do on the dask client's workers and answers
     what happened. A task whose workers keep dying is reported as failed.
     ``on_message(path, text)`` hears of each failure as it comes, and of
-    stems whose integer encoding clipped samples."""
+    stems whose integer encoding clipped samples; ``on_progress(report,
+    total)`` of each file done."""
     from distributed import as_completed
 
     started = time.perf_counter()
@@ -184,6 +186,9 @@ def run(input_folder: str, output_folder: str, client: Any, settings: Settings =
                 if on_message is not None:
                     on_message(job.input, f"warning: {count} samples of the {stem} stem clipped; "
                                           "write float (--encoding float) or lower the gains")
+        report.seconds = time.perf_counter() - started
+        if on_progress is not None:
+            on_progress(report, len(jobs))
     sweep_partials(jobs, settings.format)
     report.seconds = time.perf_counter() - started
     return report
@@ -266,19 +271,40 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
 
     from distributed import Client, LocalCluster
 
+    # On a terminal, one line that keeps count; elsewhere (logs) nothing.
+    live = sys.stderr.isatty() and not args.quiet
+
+    def progress(report: Report, total: int) -> None:
+        done = len(report.split) + len(report.failed)
+        speed = report.audio_seconds / report.seconds if report.seconds > 0 else 0.0
+        print(f"\r{done}/{total} files, {speed:.0f}x real time", end="\n" if done == total else "",
+              file=sys.stderr, flush=True)
+
     def tell(path: str, reason: str) -> None:
+        if live:
+            print(file=sys.stderr)
         print(f"tovrask.batch: {path}: {reason}", file=sys.stderr, flush=True)
 
-    if args.scheduler:
-        client = Client(args.scheduler)
-        cluster = None
-    else:
-        cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1,
-                               threads_per_worker=1, processes=True, dashboard_address=None,
-                               silence_logs=logging.ERROR)
-        client = Client(cluster)
+    cluster = None
     try:
-        report = run(args.input_folder, args.output_folder, client, settings, args.force, tell)
+        if args.scheduler:
+            client = Client(args.scheduler)
+        else:
+            cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1,
+                                   threads_per_worker=1, processes=True, dashboard_address=None,
+                                   silence_logs=logging.ERROR)
+            client = Client(cluster)
+    except OSError as error:
+        where = f"the scheduler at {args.scheduler}" if args.scheduler else "a local cluster"
+        print(f"tovrask.batch: cannot reach {where}: {error}", file=sys.stderr)
+        return 1
+    try:
+        report = run(args.input_folder, args.output_folder, client, settings, args.force, tell,
+                     progress if live else None)
+    except KeyboardInterrupt:
+        print("\ntovrask.batch: interrupted; the stems written so far are complete, and a rerun "
+              "carries on from there", file=sys.stderr)
+        return 130
     finally:
         client.close()
         if cluster is not None:

@@ -141,6 +141,17 @@ def test_the_command_line_reports_failures_in_its_exit_status(corpus):
     assert again.returncode == 1 and "0 files split, 5 already complete, 1 failed" in again.stdout
 
 
+def test_a_scheduler_that_cannot_be_reached_is_one_line_and_status_1(corpus):
+    source, output, _ = corpus
+    environment = dict(os.environ, DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="2s")
+    done = subprocess.run([sys.executable, "-m", "tovrask.batch", source, output,
+                           "--scheduler", "tcp://127.0.0.1:9"], capture_output=True, text=True,
+                          timeout=120, env=environment)
+    assert done.returncode == 1
+    assert "cannot reach the scheduler at tcp://127.0.0.1:9" in done.stderr
+    assert "Traceback" not in done.stderr
+
+
 @pytest.mark.parametrize("words, message", [
     (["--set", "d_treshold=0.1"], "did you mean 'd_threshold'"),
     (["--set", "nonsense"], "NAME=VALUE"),
