@@ -37,12 +37,14 @@ def noisy_tones(seconds, seed):
 
 
 def timed(function, repeats):
-    times = []
+    """Median wall time and median process CPU time of the calls."""
+    walls, cpus = [], []
     for _ in range(repeats):
-        start = time.perf_counter()
+        wall, cpu = time.perf_counter(), time.process_time()
         function()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        walls.append(time.perf_counter() - wall)
+        cpus.append(time.process_time() - cpu)
+    return statistics.median(walls), statistics.median(cpus)
 
 
 def threads(audio, count, settings):
@@ -53,6 +55,22 @@ def threads(audio, count, settings):
         worker.start()
     for worker in workers:
         worker.join()
+
+
+def interpreter_pauses(audio, settings):
+    """While another thread splits, how long this one waits at most between
+    two steps of a Python loop: about the interpreter's switch interval when
+    the engine runs without the lock, the whole split if it held it."""
+    done = threading.Event()
+    worker = threading.Thread(target=lambda: (tovrask.split(audio, **settings), done.set()))
+    start = last = time.perf_counter()
+    longest = 0.0
+    worker.start()
+    while not done.is_set():
+        now = time.perf_counter()
+        longest, last = max(longest, now - last), now
+    worker.join()
+    return time.perf_counter() - start, longest
 
 
 def main():
@@ -66,14 +84,24 @@ def main():
     presets = args.preset or ["fourier-tonal-4096", "wavelet-tonal-4096", "combined-tonal-4096"]
     audio = [noisy_tones(args.seconds, seed) for seed in range(2)]
     cores = os.cpu_count() or 1
-    print(f"{args.seconds:g} s of stereo audio per array, {cores} cores, median of {args.repeats}")
-    print(f"{'preset':<22} {'1 thread':>10} {'2 threads':>10} {'ratio':>6}")
+    print(f"{args.seconds:g} s of stereo audio per array, {cores} cores, median of {args.repeats}; "
+          "x real time by the clock, and per second of CPU time;\n"
+          "busy: CPU time over wall time (two threads that really run at once double it)")
+    print(f"{'preset':<22} {'1 thread':>9} {'per CPU':>8} {'busy':>5}   "
+          f"{'2 threads':>9} {'per CPU':>8} {'busy':>5}   {'speed-up':>8}")
     for preset in presets:
         settings = dict(preset=preset)
-        one = timed(lambda: threads(audio, 1, settings), args.repeats)
-        two = timed(lambda: threads(audio, 2, settings), args.repeats)
-        single, double = args.seconds / one, 2 * args.seconds / two
-        print(f"{preset:<22} {single:>9.0f}x {double:>9.0f}x {double / single:>6.2f}")
+        wall1, cpu1 = timed(lambda: threads(audio, 1, settings), args.repeats)
+        wall2, cpu2 = timed(lambda: threads(audio, 2, settings), args.repeats)
+        one, two = args.seconds / wall1, 2 * args.seconds / wall2
+        print(f"{preset:<22} {one:>8.0f}x {args.seconds / cpu1:>7.0f}x {cpu1 / wall1:>5.2f}   "
+              f"{two:>8.0f}x {2 * args.seconds / cpu2:>7.0f}x {cpu2 / wall2:>5.2f}   "
+              f"{two / one:>7.2f}x")
+
+    total, longest = interpreter_pauses(audio[0], dict(preset=presets[-1]))
+    print(f"\nwhile one thread split {args.seconds:g} s ({total * 1000:.0f} ms), another ran Python "
+          f"with pauses of at most {longest * 1000:.1f} ms (switch interval "
+          f"{sys.getswitchinterval() * 1000:g} ms)")
 
     from distributed import Client, LocalCluster
     with tempfile.TemporaryDirectory(prefix="tovrask-bench-") as folder:
@@ -92,7 +120,7 @@ def main():
                 tovrask.split_file(os.path.join(source, path), out + "/", preset=preset)
             sequential = time.perf_counter() - start
             cluster = LocalCluster(n_workers=cores, threads_per_worker=1, processes=True,
-                                   dashboard_address=None, silence_logs=logging.ERROR)
+                                   dashboard_address=":0", silence_logs=logging.ERROR)
             with Client(cluster) as client:
                 report = batch.run(source, os.path.join(folder, "cluster", preset), client,
                                    batch.Settings(preset=preset))

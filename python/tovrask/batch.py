@@ -291,7 +291,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             client = Client(args.scheduler)
         else:
             cluster = LocalCluster(n_workers=args.workers or os.cpu_count() or 1,
-                                   threads_per_worker=1, processes=True, dashboard_address=None,
+                                   threads_per_worker=1, processes=True, dashboard_address=":0",
                                    silence_logs=logging.ERROR)
             client = Client(cluster)
     except OSError as error:

@@ -23,7 +23,7 @@ SETTINGS = batch.Settings(preset="combined-tonal-1024", settings=(("Overlap", "(
 @pytest.fixture(scope="module")
 def client():
     cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                       dashboard_address=None, silence_logs=logging.ERROR)
+                                       dashboard_address=":0", silence_logs=logging.ERROR)
     with distributed.Client(cluster) as connection:
         yield connection
     cluster.close()
