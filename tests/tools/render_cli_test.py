@@ -2,6 +2,7 @@
 leaves behind, formats, stems and the progress bar."""
 import argparse
 import glob
+import json
 import os
 import shutil
 import signal
@@ -513,6 +514,49 @@ class Rendering(Scratch):
                     self.assertIn("--encoding float", result.stderr)
                 else:
                     self.assertEqual(result.stderr, "")
+
+    def test_plugins_found_by_name(self):
+        # Folders of their own, so that nothing installed on the machine answers.
+        folders = {name: self.path(name) for name in ("first", "second", "home")}
+        for folder in folders.values():
+            os.mkdir(folder)
+        os.mkdir(self.path("second/bundle"))
+        shutil.copy(fixture("fixture_gain_delay"), self.path("second/bundle/GainDelay.so"))
+        shutil.copy(fixture("fixture_main_entry"), self.path("first/MainEntry.so"))
+        environment = dict(os.environ, LXVST_PATH=folders["first"], VST_PATH=folders["second"],
+                           HOME=folders["home"])
+        cases = [
+            # (name, exit status, what the first line of --list says or the error holds)
+            ("GainDelay", 0, "FixtureGainDelay: effect TvFx, 2 in, 2 out, latency 300 samples"),
+            ("GainDelay.so", 0, "latency 300 samples"),
+            ("MainEntry", 0, "latency 0 samples"),
+            ("GainDelai", 1, "did you mean 'GainDelay'?"),
+            ("Nothing", 1, "no plug-in named 'Nothing' in " + folders["first"] + ", " +
+             folders["second"]),
+        ]
+        for name, code, text in cases:
+            with self.subTest(name):
+                result = subprocess.run([ARGS.tool, "--list", name], capture_output=True, text=True,
+                                        env=environment, timeout=60)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertIn(text, (result.stdout + result.stderr).splitlines()[0])
+
+    def test_list_as_json(self):
+        result = run("--list", "--json", "--set", "Polarity=Inverted", fixture("fixture_gain_delay"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        listing = json.loads(result.stdout)
+        self.assertEqual((listing["name"], listing["id"], listing["inputs"], listing["outputs"],
+                          listing["latency"]), ("FixtureGainDelay", "TvFx", 2, 2, 300))
+        parameters = listing["parameters"]
+        self.assertEqual([p["index"] for p in parameters], list(range(6)))
+        self.assertEqual(parameters[0]["name"], "Original")
+        self.assertEqual((parameters[0]["value"], parameters[0]["text"], parameters[0]["label"]),
+                         (1.0, "1.000", "x"))
+        self.assertNotIn("choices", parameters[0])  # 1001 different texts: not stepped
+        self.assertEqual(parameters[3]["text"], "Inverted")
+        self.assertEqual(parameters[4]["choices"], [{"text": "Left", "value": 0.0},
+                                                    {"text": "Both", "value": 0.334},
+                                                    {"text": "Right", "value": 0.667}])
 
     def test_help_and_version(self):
         result = run("--help")

@@ -76,10 +76,14 @@ std::string jsonText(const std::string& text) {
   return out + "\"";
 }
 
-std::string jsonNumber(double value) {
+// The shortest decimal that reads back as the same 32-bit value.
+std::string jsonNumber(float value) {
   if (!std::isfinite(value)) return "null";
   char text[40];
-  std::snprintf(text, sizeof text, "%.9g", value);
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
   return text;
 }
 
