@@ -4,6 +4,7 @@ import argparse
 import glob
 import json
 import os
+import pty
 import shutil
 import signal
 import socket
@@ -226,9 +227,22 @@ class SpecialFiles(Scratch):
             self.assertTrue(stat.S_ISSOCK(os.stat(self.path("socket")).st_mode))
             return result
 
+        def terminal():
+            # Sound-file bytes on a terminal help nobody: - is refused there.
+            leader, follower = pty.openpty()
+            try:
+                result = subprocess.run([ARGS.tool, fixture("fixture_gain_delay"), self.input, "-"],
+                                        stdout=follower, stderr=subprocess.PIPE, timeout=60)
+            finally:
+                os.close(follower)
+                os.close(leader)
+            self.assertIn(b"standard output is a terminal", result.stderr)
+            return result
+
         cases = [
             # (what, case, exit status)
             ("character device", device, 0),
+            ("- on a terminal", terminal, 1),
             ("FIFO", fifo, 0),
             ("link to a file", link(True), 0),
             ("link to nothing yet", link(False), 0),
