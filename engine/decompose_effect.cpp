@@ -3,16 +3,17 @@
 
 #include <cstring>
 
+#include "host/effect_factory.h"
+
 #ifndef TOVRASK_DUMP_PATH
 #define TOVRASK_DUMP_PATH "/tmp/tovrask-spectrum.txt"
 #endif
 
 DecomposeEffect::DecomposeEffect(HostCallback callback)
     : EffectBaseEx(callback, 1, kParameterCount), spectrumDumpPath(TOVRASK_DUMP_PATH) {
-  // Settings, texts and float constants carry their defaults from the member
-  // initialisers; the record learns the latency first.
+  // Settings, texts, constants and the scheduler's starting state carry their
+  // values from the member initialisers; the record learns the latency first.
   setLatency(FrameSize);
-  for (int32_t& bank : playingBank) bank = 0;
 
   // Bring the stepped parameters' defaults in through the parameter operations,
   // so the host hears of them as of any other change.
@@ -24,8 +25,6 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
   setEffectId(build::EffectId);
   setMonoFlag(true);
   setReplacingFlag(true);
-  std::strcpy(programName, "Default");
-  frameCounter = 0;
 
   for (auto& stream : signalFrame)
     for (auto& bank : stream)
@@ -33,7 +32,6 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
   for (auto& stream : derivativeFrame)
     for (auto& bank : stream)
       for (AlignedBuffer& channel : bank) channel.allocate(FrameSize);
-  for (int32_t s = 0; s < build::StreamCount; ++s) streamCursor[s] = build::initialStreamCursor(s);
 
   absBuffer.allocate(FrameSize);
   spectrumBuffer.allocate(2 * BinCount);
@@ -71,13 +69,13 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
   nspsFftPrepare(FftOrder);
   nspsWtAttachWorkspace(&waveletState, waveletWorkspace, FrameSize);
 
-  spectrumReady = 0;
   mapOverlap(0.0f);
-  previousRight = 0.0f;
-  previousLeft = 0.0f;
 }
 
 DecomposeEffect::~DecomposeEffect() = default;
+
+// The library's one effect class, for the exported entry (host/effect_factory.h).
+EffectBase* createEffect(HostCallback callback) { return new DecomposeEffect(callback); }
 
 DecomposeEffect::FrameSettings DecomposeEffect::readFrameSettings() const {
   return {windowMode,

@@ -1,5 +1,37 @@
 // The library's one effect: splits each channel, frame by frame, into a
 // deterministic and a stochastic part and mixes them back with the original.
+//
+// Life of an object. The exported entry constructs it (host/effect_factory.h):
+// every buffer is allocated and cleared, the Fourier plans of its frame size are
+// prepared, the Hann window is built, and the defaults of the stepped parameters
+// are applied through the parameter operations, so the host already hears two
+// notifications while the constructor runs. The host then reaches it only through
+// its record (host/record_entries.cpp): dispatcher requests, the parameter setter
+// and getter, and processBlock, which decomposes a frame whenever one completes
+// (engine/frame_scheduler.cpp). Switching on clears the frames; idle requests
+// append the last frame's spectra to the diagnostic file. Opcode 1 (close)
+// destroys it, releasing every buffer. docs/architecture.md follows one sample
+// through all of this.
+//
+// Threads. The effect starts none and takes no lock. Who writes and who reads
+// each group of members is written above the group; in short:
+//  - Settings and the values the parameters were last set to: written by the
+//    parameter operations on whatever thread the host uses (its interface,
+//    automation, a project being loaded), read by the audio thread. Each is one
+//    relaxed 32-bit word, and a frame reads each once at its start
+//    (readFrameSettings), so a change lands between frames, never inside one.
+//  - The frames, the scheduler's state and the work buffers: the audio thread.
+//  - Texts: made when read, on the dispatcher's thread, from the settings' words.
+// The real exceptions, each deliberate:
+//  - The Combined method writes thresholdShape (to Shift) from the audio thread:
+//    its residual is always shrunk, and the setting then says so.
+//  - Switching on (opcode 12) clears the frame buffers from the dispatcher's
+//    thread; hosts do not process while they switch an effect on or off.
+//  - The diagnostic dump reads the last frame's magnitude, model and frequency
+//    buffers on the dispatcher's thread after the audio thread raised
+//    spectrumReady; a frame completing meanwhile may show in the block. It is a
+//    diagnostic: the audio never depends on it.
+//  - programName is written and read by the dispatcher only.
 #pragma once
 
 #include <atomic>
@@ -22,8 +54,6 @@
 // idle calls after every frame fills /tmp (often a RAM disk) for as long as the
 // session runs. Removing or emptying the file lets the dumps start again.
 inline constexpr int64_t kSpectrumDumpLimit = int64_t{64} << 20;
-// No order can be this value: the order texts show "NA" for it.
-inline constexpr int32_t kNoOrderShown = INT32_MIN;
 
 // Members are public: the host reaches the object only through its record, and
 // the tests read the engine's state directly.
@@ -32,7 +62,9 @@ class DecomposeEffect final : public EffectBaseEx {
   explicit DecomposeEffect(HostCallback callback);
   ~DecomposeEffect() override;
 
-  // Inherited operations this effect overrides.
+  // Inherited operations this effect overrides. processBlock and
+  // processAccumulating run on the audio thread; the parameter operations on any
+  // thread; the rest on the dispatcher's thread.
   void setParameterValue(int32_t index, float value) override;
   float getParameterValue(int32_t index) override;
   void processAccumulating(float** inputs, float** outputs, int32_t sampleCount) override;
@@ -45,7 +77,10 @@ class DecomposeEffect final : public EffectBaseEx {
   void onResume() override;
   int32_t onIdle() override;
 
-  // The effect's own operations.
+  // The effect's own operations. The decomposition methods, the shaping rules
+  // and the peak model run on the audio thread, inside processBlock; the
+  // mappings, formatters and choices on the thread of the parameter operation or
+  // text request that calls them.
   virtual void decomposeWavelet(float* frame);
   virtual void decomposeFourier(float* frame);
   virtual void decomposeCombined(float* frame, float* derivative);
@@ -109,7 +144,9 @@ class DecomposeEffect final : public EffectBaseEx {
   SCplx* spectrum() { return reinterpret_cast<SCplx*>(spectrumBuffer.data()); }
   SCplx* derivativeSpectrum() { return reinterpret_cast<SCplx*>(derivativeSpectrumBuffer.data()); }
 
-  // Settings: written by the parameter operations on any thread, read by the audio thread.
+  // Settings: written by the parameter operations on any thread, read by the
+  // audio thread (once per frame; overlapFactor once per sample and methodKind
+  // once per boundary) and by the getter and the texts.
   Relaxed<float> deterministicThreshold{0.0f};
   // The stored S value 1.0 at the default multiplier 0.5: a new effect and one
   // restored from its own saved values hold the same threshold.
@@ -128,11 +165,14 @@ class DecomposeEffect final : public EffectBaseEx {
   Relaxed<float> param2Value{0.0f};
   char programName[32] = "Default";
 
-  // 16 signal frames and 16 derivative frames: [stream][bank][channel].
+  // 16 signal frames and 16 derivative frames: [stream][bank][channel]. Audio
+  // thread only (cleared when switched on, see above).
   AlignedBuffer signalFrame[build::StreamCount][2][2];
   AlignedBuffer derivativeFrame[build::StreamCount][2][2];
 
-  // Work buffers shared by the three methods.
+  // Work buffers shared by the three methods: audio thread only, except that
+  // the dump reads magnitudeBuffer, modelMagnitudeBuffer and peakFrequencyBuffer.
+  // windowBuffer is written once, by the constructor, and only read afterwards.
   AlignedBuffer absBuffer;
   AlignedBuffer coefficientBuffer;
   AlignedBuffer stochasticCoefficientBuffer;
@@ -166,7 +206,8 @@ class DecomposeEffect final : public EffectBaseEx {
   const float halfBinWidth = build::HalfBinWidth;
   const float rateOverPi = fixed_rate::kRateOverPi;
 
-  // Normalized values last set for the threshold parameters.
+  // Normalized values last set for the threshold parameters: written by the
+  // parameter operations, read back by the getter.
   Relaxed<float> deterministicThresholdValue{0.0f};
   Relaxed<float> stochasticThresholdValue{1.0f};
   Relaxed<float> ratioValue{1.0f};
@@ -176,8 +217,13 @@ class DecomposeEffect final : public EffectBaseEx {
   float effectiveDThreshold = 0.0f;
   float effectiveSThreshold = 0.0f;
 
+  // The last input sample of each channel, for the derivative (audio thread only).
   float previousLeft = 0.0f;
   float previousRight = 0.0f;
+
+  // The wavelet family and orders, the choices behind the stepped parameters'
+  // texts: written by the parameter operations, read by the audio thread and the
+  // text requests.
 
   Relaxed<int32_t> waveletKind{NSP_Haar};
   // The display texts of the stepped parameters are made when a host asks for
@@ -194,7 +240,9 @@ class DecomposeEffect final : public EffectBaseEx {
   // Scheduler state (audio thread only).
   int32_t playingBank[build::StreamCount] = {0, 0, 0, 0};
   int32_t frameCounter = 0;
-  int32_t streamCursor[build::StreamCount] = {0, 0, 0, 0};
+  int32_t streamCursor[build::StreamCount] = {
+      build::initialStreamCursor(0), build::initialStreamCursor(1), build::initialStreamCursor(2),
+      build::initialStreamCursor(3)};
 
   const int32_t FrameSize = build::FrameSize;
   const int32_t TripleFrameSize = build::TripleFrameSize;
@@ -206,11 +254,13 @@ class DecomposeEffect final : public EffectBaseEx {
   Relaxed<int32_t> windowMode{kWindowNone};
   Relaxed<int32_t> methodKind{kMethodCombined};
 
-  // Set by every decomposed frame, cleared by the spectrum dump.
+  // Set by every decomposed frame (audio thread), cleared by the spectrum dump
+  // (dispatcher's thread).
   std::atomic<uint8_t> spectrumReady{0};
+  // Set up and released within each wavelet frame (audio thread only).
   NSPWtState waveletState{};
 
-  // Where the diagnostic dump appends; fixed at build time.
+  // Where the diagnostic dump appends; fixed at build time, read by the dump.
   const char* spectrumDumpPath;
   // The size the dump file never grows past (tests lower it).
   int64_t spectrumDumpLimit = kSpectrumDumpLimit;

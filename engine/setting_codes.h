@@ -3,6 +3,7 @@
 // two threshold shapes that are not a ratio.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 enum MethodKind : int32_t { kMethodCombined = 0, kMethodFourier = 1, kMethodWavelet = 2 };
@@ -23,3 +24,6 @@ inline constexpr float kShapeShift = 0.0f;
 inline constexpr float kShapeHard = 16.0f;
 
 inline constexpr int32_t kParameterCount = 14;
+
+// No wavelet order can be this value: "Param 1" and "Param 2" show "NA" for it.
+inline constexpr int32_t kNoOrderShown = INT32_MIN;

@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "host/opcodes.h"
+
 namespace {
 
 // Opcodes whose pointer names a text the dispatcher reads or writes.
-bool isTextOpcode(int32_t opcode) { return opcode >= 4 && opcode <= 8; }
+bool isTextOpcode(int32_t opcode) {
+  return opcode >= effect_opcode::kRenameProgram && opcode <= effect_opcode::kParameterName;
+}
 
 }  // namespace
 
@@ -43,33 +47,34 @@ intptr_t EffectBase::dispatch(int32_t opcode, int32_t index, intptr_t value, voi
                               float option) {
   // A host that passes no buffer gets the documented answer and nothing is written.
   if (isTextOpcode(opcode) && pointer == nullptr) return 0;
-  switch (static_cast<uint32_t>(opcode)) {
-    case 0: onOpen(); return 0;
-    case 1: onClose(); return 0;
-    case 2:
+  using namespace effect_opcode;
+  switch (opcode) {
+    case kOpen: onOpen(); return 0;
+    case kClose: onClose(); return 0;
+    case kSelectProgram:
       // A negative programme number is as out of range as one past the end.
       if (value >= 0 && value < programTotal) selectProgram(static_cast<int32_t>(value));
       return 0;
-    case 3: return programIndex();
-    case 4: renameProgram(static_cast<char*>(pointer)); return 0;
-    case 5: copyProgramName(static_cast<char*>(pointer)); return 0;
-    case 6: copyParameterLabel(index, static_cast<char*>(pointer)); return 0;
-    case 7: copyParameterText(index, static_cast<char*>(pointer)); return 0;
-    case 8: copyParameterName(index, static_cast<char*>(pointer)); return 0;
-    case 9: return static_cast<int32_t>(static_cast<double>(meterLevel()) * 32767.0);
-    case 10: changeSampleRate(option); return 0;
-    case 11: changeBlockSize(static_cast<int32_t>(value)); return 0;
-    case 12:
+    case kProgramIndex: return programIndex();
+    case kRenameProgram: renameProgram(static_cast<char*>(pointer)); return 0;
+    case kProgramName: copyProgramName(static_cast<char*>(pointer)); return 0;
+    case kParameterLabel: copyParameterLabel(index, static_cast<char*>(pointer)); return 0;
+    case kParameterText: copyParameterText(index, static_cast<char*>(pointer)); return 0;
+    case kParameterName: copyParameterName(index, static_cast<char*>(pointer)); return 0;
+    case kMeterLevel: return static_cast<int32_t>(static_cast<double>(meterLevel()) * 32767.0);
+    case kSampleRate: changeSampleRate(option); return 0;
+    case kBlockSize: changeBlockSize(static_cast<int32_t>(value)); return 0;
+    case kSwitch:
       if (value == 0) onSuspend(); else onResume();
       return 0;
-    case 22: return fourCharacters("NvEf");
-    case 23:
+    case kIdentify: return fourCharacters("NvEf");
+    case kExportChunk:
       if (pointer == nullptr) return 0;
       return exportChunk(static_cast<void**>(pointer), index != 0);
-    case 24:
+    case kImportChunk:
       return importChunk(pointer, static_cast<int32_t>(value), index != 0);
     default:
-      // 13 to 21: editor and reserved requests; this effect has no editor.
+      // kFirstEditorRequest to kLastEditorRequest: this effect has no editor.
       return 0;
   }
 }
@@ -80,7 +85,7 @@ float EffectBase::getParameterValue(int32_t) { return 0.0f; }
 void EffectBase::setParameterValueAndNotify(int32_t index, float value) {
   setParameterValue(index, value);
   // The host hears the value as passed in, not the snapped read-back value.
-  callHost(0, index, 0, nullptr, value, 0);
+  callHost(host_opcode::kAutomate, index, 0, nullptr, value, 0);
 }
 
 void EffectBase::processBlock(float**, float**, int32_t) {}
@@ -136,14 +141,16 @@ intptr_t EffectBase::callHost(int32_t opcode, int32_t index, intptr_t value, voi
 }
 
 intptr_t EffectBase::hostVersion() {
-  const intptr_t answer = callHost(1, 0, 0, nullptr, 0.0f, 1);
+  const intptr_t answer = callHost(host_opcode::kVersion, 0, 0, nullptr, 0.0f, 1);
   return answer == 0 ? 1 : answer;
 }
-intptr_t EffectBase::hostCurrentId() { return callHost(2, 0, 0, nullptr, 0.0f, 0); }
-intptr_t EffectBase::hostIdle() { return callHost(3, 0, 0, nullptr, 0.0f, 0); }
+intptr_t EffectBase::hostCurrentId() {
+  return callHost(host_opcode::kCurrentId, 0, 0, nullptr, 0.0f, 0);
+}
+intptr_t EffectBase::hostIdle() { return callHost(host_opcode::kIdle, 0, 0, nullptr, 0.0f, 0); }
 bool EffectBase::isInputPinConnected(int32_t index) {
-  return callHost(4, index, 0, nullptr, 0.0f, 0) == 0;
+  return callHost(host_opcode::kPinConnected, index, 0, nullptr, 0.0f, 0) == 0;
 }
 bool EffectBase::isOutputPinConnected(int32_t index) {
-  return callHost(4, index, 1, nullptr, 0.0f, 0) == 0;
+  return callHost(host_opcode::kPinConnected, index, 1, nullptr, 0.0f, 0) == 0;
 }

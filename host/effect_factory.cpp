@@ -2,14 +2,13 @@
 
 #include <new>
 
-#include "engine/decompose_effect.h"
+#include "host/opcodes.h"
 
 EffectRecord* createEffectRecord(HostCallback callback) {
   if (callback == nullptr) return nullptr;  // nobody to answer the version request
-  if (callback(nullptr, 1, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+  if (callback(nullptr, host_opcode::kVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
   try {
-    auto* effect = new DecomposeEffect(callback);
-    return effect->effectRecord();
+    return createEffect(callback)->effectRecord();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

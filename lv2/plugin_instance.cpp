@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "host/opcodes.h"
 #include "params/value_conversion.h"
 
 namespace {
@@ -70,8 +71,12 @@ void PluginInstance::connect(uint32_t port, void* location) {
 }
 
 // As a VST 2 host switching the effect on and off.
-void PluginInstance::activate() { effect_->dispatch(12, 0, 1, nullptr, 0.0f); }
-void PluginInstance::deactivate() { effect_->dispatch(12, 0, 0, nullptr, 0.0f); }
+void PluginInstance::activate() {
+  effect_->dispatch(effect_opcode::kSwitch, 0, 1, nullptr, 0.0f);
+}
+void PluginInstance::deactivate() {
+  effect_->dispatch(effect_opcode::kSwitch, 0, 0, nullptr, 0.0f);
+}
 
 void PluginInstance::applyControls() {
   uint32_t changed = 0;

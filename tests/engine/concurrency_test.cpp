@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/decompose_effect.h"
+#include "host/opcodes.h"
 
 namespace {
 
@@ -132,14 +133,14 @@ Outcome runThreeThreads(EffectRecord* record, uint32_t seed) {
 TEST(Concurrency, AudioParametersAndTextsOnThreeThreads) {
   auto effect = std::make_unique<DecomposeEffect>(quietHost);
   EffectRecord* record = effect->effectRecord();
-  record->dispatchEntry(record, 0, 0, 0, nullptr, 0.0f);
-  record->dispatchEntry(record, 10, 0, 0, nullptr, 44100.0f);
-  record->dispatchEntry(record, 11, 0, kBlock, nullptr, 0.0f);
-  record->dispatchEntry(record, 12, 0, 1, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kOpen, 0, 0, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kSampleRate, 0, 0, nullptr, 44100.0f);
+  record->dispatchEntry(record, effect_opcode::kBlockSize, 0, kBlock, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kSwitch, 0, 1, nullptr, 0.0f);
 
   const Outcome outcome = runThreeThreads(record, 20261212);
 
-  record->dispatchEntry(record, 12, 0, 0, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kSwitch, 0, 0, nullptr, 0.0f);
   std::printf("%lld blocks of %d samples, %lld settings, %lld texts\n",
               static_cast<long long>(outcome.blocks), kBlock,
               static_cast<long long>(outcome.settings), static_cast<long long>(outcome.texts));

@@ -7,6 +7,7 @@
 
 #include "host/effect_base_ex.h"
 #include "tests/support/recording_host.h"
+#include "host/opcodes.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(DispatcherTest, TextOpcodesLeaveBuffersAloneOrEmpty) {
     EXPECT_STREQ(text, "") << opcode;
   }
   char name[16] = "Bright";
-  effect.dispatch(4, 0, 0, name, 0.0f);
+  effect.dispatch(effect_opcode::kRenameProgram, 0, 0, name, 0.0f);
   EXPECT_STREQ(name, "");  // the base has no programme to rename
 }
 
@@ -92,18 +93,18 @@ TEST(DispatcherTest, NullPointersAreNeverFollowed) {
     SCOPED_TRACE(opcode);
     effect.dispatch(opcode, 0, 0, nullptr, 0.0f);
   }
-  EXPECT_EQ(effect.dispatch(23, 0, 0, nullptr, 0.0f), 0);
-  EXPECT_EQ(effect.dispatch(24, 0, 64, nullptr, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kExportChunk, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kImportChunk, 0, 64, nullptr, 0.0f), 0);
 }
 
 TEST(DispatcherTest, ChunkRequestsTouchNothing) {
   PlainEffect effect(nullptr);
   void* where = reinterpret_cast<void*>(0x1234);
-  EXPECT_EQ(effect.dispatch(23, 0, 0, &where, 0.0f), 0);
-  EXPECT_EQ(effect.dispatch(23, 1, 0, &where, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kExportChunk, 0, 0, &where, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kExportChunk, 1, 0, &where, 0.0f), 0);
   EXPECT_EQ(where, reinterpret_cast<void*>(0x1234));
   char chunk[8] = {};
-  EXPECT_EQ(effect.dispatch(24, 1, sizeof chunk, chunk, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kImportChunk, 1, sizeof chunk, chunk, 0.0f), 0);
 }
 
 TEST(DispatcherTest, ProgramSelection) {
@@ -113,33 +114,33 @@ TEST(DispatcherTest, ProgramSelection) {
     int32_t program;
   } cases[] = {{0, 0}, {1, 0}, {-1, 0}, {1000, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(effect.dispatch(2, 0, c.value, nullptr, 0.0f), 0);
-    EXPECT_EQ(effect.dispatch(3, 0, 0, nullptr, 0.0f), c.program) << c.value;
+    EXPECT_EQ(effect.dispatch(effect_opcode::kSelectProgram, 0, c.value, nullptr, 0.0f), 0);
+    EXPECT_EQ(effect.dispatch(effect_opcode::kProgramIndex, 0, 0, nullptr, 0.0f), c.program) << c.value;
   }
 }
 
 TEST(DispatcherTest, SuspendAndResume) {
   PlainEffect effect(nullptr);
-  effect.dispatch(12, 0, 0, nullptr, 0.0f);
+  effect.dispatch(effect_opcode::kSwitch, 0, 0, nullptr, 0.0f);
   EXPECT_EQ(effect.suspends, 1);
   EXPECT_EQ(effect.resumes, 0);
-  effect.dispatch(12, 0, 1, nullptr, 0.0f);
-  effect.dispatch(12, 0, 7, nullptr, 0.0f);
+  effect.dispatch(effect_opcode::kSwitch, 0, 1, nullptr, 0.0f);
+  effect.dispatch(effect_opcode::kSwitch, 0, 7, nullptr, 0.0f);
   EXPECT_EQ(effect.suspends, 1);
   EXPECT_EQ(effect.resumes, 2);
-  effect.dispatch(0, 0, 0, nullptr, 0.0f);
-  effect.dispatch(1, 0, 0, nullptr, 0.0f);  // through dispatch itself: no destruction
+  effect.dispatch(effect_opcode::kOpen, 0, 0, nullptr, 0.0f);
+  effect.dispatch(effect_opcode::kClose, 0, 0, nullptr, 0.0f);  // through dispatch itself: no destruction
   EXPECT_EQ(effect.opens, 1);
   EXPECT_EQ(effect.closes, 1);
 }
 
 TEST(DispatcherTest, RateAndBlockSize) {
   PlainEffect effect(nullptr);
-  effect.dispatch(10, 0, 0, nullptr, 48000.0f);
+  effect.dispatch(effect_opcode::kSampleRate, 0, 0, nullptr, 48000.0f);
   EXPECT_EQ(effect.currentSampleRate(), 48000.0f);
-  effect.dispatch(11, 0, 512, nullptr, 0.0f);
+  effect.dispatch(effect_opcode::kBlockSize, 0, 512, nullptr, 0.0f);
   EXPECT_EQ(effect.currentBlockSize(), 512);
-  EXPECT_EQ(effect.dispatch(43, 0, 256, nullptr, 96000.0f), 1);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kBlockSizeAndSampleRate, 0, 256, nullptr, 96000.0f), 1);
   EXPECT_EQ(effect.currentBlockSize(), 256);
   EXPECT_EQ(effect.currentSampleRate(), 96000.0f);
 }
@@ -152,15 +153,15 @@ TEST(DispatcherTest, MeterLevelIsScaledAndTruncated) {
   } cases[] = {{0.0f, 0}, {0.5f, 16383}, {-0.5f, -16383}, {1.0f, 32767}};
   for (const auto& c : cases) {
     effect.meter = c.level;
-    EXPECT_EQ(effect.dispatch(9, 0, 0, nullptr, 0.0f), c.answer) << c.level;
+    EXPECT_EQ(effect.dispatch(effect_opcode::kMeterLevel, 0, 0, nullptr, 0.0f), c.answer) << c.level;
   }
 }
 
 TEST(DispatcherTest, CategoryFollowsTheInstrumentFlag) {
   PlainEffect effect(nullptr);
-  EXPECT_EQ(effect.dispatch(35, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kEffectCategory, 0, 0, nullptr, 0.0f), 0);
   effect.setInstrumentFlag(true);
-  EXPECT_EQ(effect.dispatch(35, 0, 0, nullptr, 0.0f), 2);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kEffectCategory, 0, 0, nullptr, 0.0f), 2);
   effect.setInstrumentFlag(false);
   EXPECT_EQ(effect.effectCategory(), 0);
 }
@@ -168,8 +169,8 @@ TEST(DispatcherTest, CategoryFollowsTheInstrumentFlag) {
 TEST(DispatcherTest, CapabilityQueriesClaimNothing) {
   PlainEffect effect(nullptr);
   for (const char* word : {"receiveVstEvents", "bypass", "", "plugAsChannelInsert"})
-    EXPECT_EQ(effect.dispatch(51, 0, 0, const_cast<char*>(word), 0.0f), 0) << word;
-  EXPECT_EQ(effect.dispatch(51, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(effect.dispatch(effect_opcode::kCapability, 0, 0, const_cast<char*>(word), 0.0f), 0) << word;
+  EXPECT_EQ(effect.dispatch(effect_opcode::kCapability, 0, 0, nullptr, 0.0f), 0);
 }
 
 TEST(DispatcherTest, ParameterNotificationWithoutHostStillSets) {
@@ -276,7 +277,7 @@ TEST(HostServicesTest, RefreshesAnswerTheStoredValues) {
   EXPECT_EQ(host.calls[1].opcode, 17);
   // A host that answers by setting the rate through the dispatcher is heard.
   host.answer = [&effect](const HostCall& call) -> intptr_t {
-    if (call.opcode == 16) effect.dispatch(10, 0, 0, nullptr, 48000.0f);
+    if (call.opcode == 16) effect.dispatch(effect_opcode::kSampleRate, 0, 0, nullptr, 48000.0f);
     return 0;
   };
   EXPECT_EQ(effect.refreshSampleRate(), 48000.0f);

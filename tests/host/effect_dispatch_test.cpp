@@ -6,34 +6,35 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/support/recording_host.h"
+#include "host/opcodes.h"
 
 namespace {
 
 TEST(EffectDispatchTest, ProgrammeName) {
   DecomposeEffect effect(nullptr);
   char name[64] = "";
-  EXPECT_EQ(effect.dispatch(5, 0, 0, name, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kProgramName, 0, 0, name, 0.0f), 0);
   EXPECT_STREQ(name, "Default");
   char bright[] = "Bright";
-  EXPECT_EQ(effect.dispatch(4, 0, 0, bright, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kRenameProgram, 0, 0, bright, 0.0f), 0);
   EXPECT_STREQ(bright, "Bright");  // the host's text is read, not cleared
-  effect.dispatch(5, 0, 0, name, 0.0f);
+  effect.dispatch(effect_opcode::kProgramName, 0, 0, name, 0.0f);
   EXPECT_STREQ(name, "Bright");
   // One programme: its name does not depend on the selected index.
-  effect.dispatch(2, 0, 1, nullptr, 0.0f);
-  effect.dispatch(5, 0, 0, name, 0.0f);
+  effect.dispatch(effect_opcode::kSelectProgram, 0, 1, nullptr, 0.0f);
+  effect.dispatch(effect_opcode::kProgramName, 0, 0, name, 0.0f);
   EXPECT_STREQ(name, "Bright");
-  EXPECT_EQ(effect.dispatch(3, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(effect.dispatch(effect_opcode::kProgramIndex, 0, 0, nullptr, 0.0f), 0);
 }
 
 TEST(EffectDispatchTest, LongProgrammeNamesKeepTheirFirst31Characters) {
   DecomposeEffect effect(nullptr);
   std::string longName(80, 'x');
   for (size_t i = 0; i < longName.size(); ++i) longName[i] = static_cast<char>('a' + i % 26);
-  effect.dispatch(4, 0, 0, longName.data(), 0.0f);
+  effect.dispatch(effect_opcode::kRenameProgram, 0, 0, longName.data(), 0.0f);
   char name[64];
   std::fill(std::begin(name), std::end(name), '#');
-  effect.dispatch(5, 0, 0, name, 0.0f);
+  effect.dispatch(effect_opcode::kProgramName, 0, 0, name, 0.0f);
   EXPECT_EQ(std::string(name), longName.substr(0, 31));
 }
 
@@ -66,9 +67,9 @@ TEST(EffectDispatchTest, SwitchingOnClearsTheFrameBuffers) {
       for (AlignedBuffer& channel : bank) channel[7] = 1.0f;
   effect.derivativeFrame[3][1][1][effect.FrameSize - 1] = 2.0f;
   const int32_t counter = effect.frameCounter;
-  effect.dispatch(12, 0, 0, nullptr, 0.0f);  // off: nothing changes
+  effect.dispatch(effect_opcode::kSwitch, 0, 0, nullptr, 0.0f);  // off: nothing changes
   EXPECT_EQ(effect.signalFrame[0][0][0][7], 1.0f);
-  effect.dispatch(12, 0, 1, nullptr, 0.0f);
+  effect.dispatch(effect_opcode::kSwitch, 0, 1, nullptr, 0.0f);
   for (auto* frames : {&effect.signalFrame, &effect.derivativeFrame})
     for (auto& stream : *frames)
       for (auto& bank : stream)

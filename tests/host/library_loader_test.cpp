@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/effect_record.h"
+#include "host/opcodes.h"
 
 namespace {
 
@@ -46,12 +47,12 @@ TEST_P(LibraryLoaderTest, OpensCreatesProcessesAndCloses) {
   EXPECT_TRUE(record->flagWord & kFlagReplacing);
 
   // The sequence a real host sends before and around processing.
-  record->dispatchEntry(record, 0, 0, 0, nullptr, 0.0f);
-  EXPECT_EQ(record->dispatchEntry(record, 58, 0, 0, nullptr, 0.0f), 2);
-  record->dispatchEntry(record, 10, 0, 0, nullptr, 48000.0f);
-  record->dispatchEntry(record, 11, 0, 512, nullptr, 0.0f);
-  record->dispatchEntry(record, 12, 0, 1, nullptr, 0.0f);
-  EXPECT_EQ(record->dispatchEntry(record, 71, 0, 0, nullptr, 0.0f), 0);
+  record->dispatchEntry(record, effect_opcode::kOpen, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(record->dispatchEntry(record, effect_opcode::kInterfaceVersion, 0, 0, nullptr, 0.0f), 2);
+  record->dispatchEntry(record, effect_opcode::kSampleRate, 0, 0, nullptr, 48000.0f);
+  record->dispatchEntry(record, effect_opcode::kBlockSize, 0, 512, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kSwitch, 0, 1, nullptr, 0.0f);
+  EXPECT_EQ(record->dispatchEntry(record, effect_opcode::kStartProcess, 0, 0, nullptr, 0.0f), 0);
 
   std::vector<float> left(512, 0.25f), right(512, -0.25f), outLeft(512, 9.0f), outRight(512, 9.0f);
   float* inputs[] = {left.data(), right.data()};
@@ -64,8 +65,8 @@ TEST_P(LibraryLoaderTest, OpensCreatesProcessesAndCloses) {
   record->parameterSetEntry(record, 3, 1.0f);
   EXPECT_EQ(record->parameterGetEntry(record, 3), 1.0f);
 
-  record->dispatchEntry(record, 12, 0, 0, nullptr, 0.0f);
-  EXPECT_EQ(record->dispatchEntry(record, 1, 0, 0, nullptr, 0.0f), 1);
+  record->dispatchEntry(record, effect_opcode::kSwitch, 0, 0, nullptr, 0.0f);
+  EXPECT_EQ(record->dispatchEntry(record, effect_opcode::kClose, 0, 0, nullptr, 0.0f), 1);
   EXPECT_EQ(dlclose(handle), 0);
 }
 

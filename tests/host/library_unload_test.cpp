@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/effect_record.h"
+#include "host/opcodes.h"
 
 namespace {
 
@@ -44,18 +45,18 @@ bool loadCreateProcessUnload(const std::string& path, int32_t frameSize) {
     dlclose(handle);
     return false;
   }
-  record->dispatchEntry(record, 0, 0, 0, nullptr, 0.0f);
-  record->dispatchEntry(record, 10, 0, 0, nullptr, 44100.0f);
-  record->dispatchEntry(record, 11, 0, 512, nullptr, 0.0f);
-  record->dispatchEntry(record, 12, 0, 1, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kOpen, 0, 0, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kSampleRate, 0, 0, nullptr, 44100.0f);
+  record->dispatchEntry(record, effect_opcode::kBlockSize, 0, 512, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kSwitch, 0, 1, nullptr, 0.0f);
   // Past one frame, so every kind of transform has run.
   std::vector<float> left(512, 0.25f), right(512, -0.25f), outLeft(512), outRight(512);
   float* inputs[] = {left.data(), right.data()};
   float* outputs[] = {outLeft.data(), outRight.data()};
   for (int32_t done = 0; done < frameSize + 512; done += 512)
     record->processBlockEntry(record, inputs, outputs, 512);
-  record->dispatchEntry(record, 12, 0, 0, nullptr, 0.0f);
-  record->dispatchEntry(record, 1, 0, 0, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kSwitch, 0, 0, nullptr, 0.0f);
+  record->dispatchEntry(record, effect_opcode::kClose, 0, 0, nullptr, 0.0f);
   return dlclose(handle) == 0;
 }
 

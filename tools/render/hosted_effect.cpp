@@ -5,29 +5,30 @@
 #include <utility>
 #include <vector>
 
+#include "host/opcodes.h"
 #include "tools/render/render_error.h"
 
 namespace {
 
 // Opcodes a host sends (dispatcher) and answers (host callback).
-constexpr int32_t kOpen = 0;
-constexpr int32_t kClose = 1;
-constexpr int32_t kSetSampleRate = 10;
-constexpr int32_t kSetBlockSize = 11;
-constexpr int32_t kSwitch = 12;
-constexpr int32_t kEffectName = 45;
-constexpr int32_t kStartProcess = 71;
-constexpr int32_t kStopProcess = 72;
+using effect_opcode::kClose;
+using effect_opcode::kEffectName;
+using effect_opcode::kOpen;
+using effect_opcode::kStartProcess;
+using effect_opcode::kStopProcess;
+using effect_opcode::kSwitch;
+constexpr int32_t kSetSampleRate = effect_opcode::kSampleRate;
+constexpr int32_t kSetBlockSize = effect_opcode::kBlockSize;
 
-constexpr int32_t kHostAutomate = 0;
-constexpr int32_t kHostVersion = 1;
-constexpr int32_t kHostSampleRate = 16;
-constexpr int32_t kHostBlockSize = 17;
-constexpr int32_t kHostProcessLevel = 23;
-constexpr int32_t kHostVendorText = 32;
-constexpr int32_t kHostProductText = 33;
-constexpr int32_t kHostVendorVersion = 34;
-constexpr int32_t kHostLanguage = 38;
+constexpr int32_t kHostAutomate = host_opcode::kAutomate;
+constexpr int32_t kHostVersion = host_opcode::kVersion;
+constexpr int32_t kHostSampleRate = host_opcode::kSampleRate;
+constexpr int32_t kHostBlockSize = host_opcode::kBlockSize;
+constexpr int32_t kHostProcessLevel = host_opcode::kProcessLevel;
+constexpr int32_t kHostVendorText = host_opcode::kVendorText;
+constexpr int32_t kHostProductText = host_opcode::kProductText;
+constexpr int32_t kHostVendorVersion = host_opcode::kVendorVersion;
+constexpr int32_t kHostLanguage = host_opcode::kLanguage;
 
 constexpr intptr_t kHostInterfaceVersion = 2400;
 constexpr intptr_t kProcessLevelOffline = 4;
