@@ -170,7 +170,12 @@ class SpecialFiles(Scratch):
         if os.geteuid() != 0:
             return "/dev/null"
         path = self.path("null")
-        os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        try:
+            os.mknod(path, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+            with open(path, "wb"):
+                pass
+        except OSError as error:  # a container that forbids device nodes
+            self.skipTest(f"no device node of our own: {error}")
         return path
 
     def assert_is_signal(self, wav_bytes):
