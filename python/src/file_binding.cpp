@@ -5,6 +5,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -36,6 +38,13 @@ auto asFileError(Step&& step) -> decltype(step()) {
   }
 }
 
+// Two names for one existing file: a stem must never replace its input.
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // Writes the stems asked for, each to its path, from one reading of the file
 // (the tool's stems session; stems not asked for are rendered and dropped).
 // A file that cannot be read or written raises OSError, a setting the engine
@@ -61,6 +70,9 @@ py::dict splitFile(const std::string& inputPath,
   if (channels > 2)
     throw py::value_error("'" + inputPath + "' has " + std::to_string(channels) +
                           " channels; files are split in mono or stereo (tovrask.split takes any count)");
+  for (const std::string& path : paths)
+    if (!path.empty() && sameFile(path, inputPath))
+      throw py::value_error("output '" + path + "' is the input file; choose another name");
   const float rate = static_cast<float>(input->sampleRate());
   RenderSession session(builtInEngine(), settings, rate, true);
 

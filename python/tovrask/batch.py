@@ -164,6 +164,9 @@ def run(input_folder: str, output_folder: str, client: Any, settings: Settings =
     total)`` of each file done."""
     from distributed import as_completed
 
+    if os.path.realpath(input_folder) == os.path.realpath(output_folder):
+        raise ValueError("the output folder must not be the input folder: its stems would be "
+                         "split again on the next run")
     started = time.perf_counter()
     jobs, complete = plan(input_folder, output_folder, settings.format, force)
     report = Report(skipped=complete)
@@ -248,6 +251,8 @@ def arguments(argv: Optional[Sequence[str]]) -> argparse.Namespace:
         parser.error("--workers is for the local cluster; a scheduler has its own workers")
     if not os.path.isdir(args.input_folder):
         parser.error(f"{args.input_folder!r} is not a folder")
+    if os.path.realpath(args.input_folder) == os.path.realpath(args.output_folder):
+        parser.error("the output folder must not be the input folder")
     args.error = parser.error
     return args
 

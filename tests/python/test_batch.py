@@ -72,6 +72,8 @@ def test_plan_finds_sound_files_and_skips_the_output_and_hidden_files(tmp_path, 
     assert complete == [] and [job.stems for job in jobs] == [STEMS] * 3
     assert jobs[1].path("original", "flac") == str(tmp_path / "in" / "out" / "c.flac-original.flac")
     assert jobs[2].folder == str(tmp_path / "in" / "out" / "sub")
+    with pytest.raises(ValueError, match="must not be the input folder"):
+        batch.run(str(tmp_path / "in"), str(tmp_path / "in" / "sub" / ".."), client=None)
 
 
 def test_two_worker_processes_write_what_one_process_writes(client, corpus, tmp_path):
@@ -158,10 +160,13 @@ def test_a_scheduler_that_cannot_be_reached_is_one_line_and_status_1(corpus):
     (["--preset", "nope"], "unknown preset"),
     (["--workers", "0"], "at least 1"),
     (["--frame-size", "2048"], "invalid choice"),
+    (["--format", "wav"], "must not be the input folder"),
 ])
 def test_the_command_line_refuses_bad_arguments_before_starting(corpus, words, message):
     source, output, _ = corpus
+    if "--format" in words:  # with the input folder as the output
+        output = source
     done = subprocess.run([sys.executable, "-m", "tovrask.batch", source, output, *words],
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 2 and message in done.stderr
-    assert not os.path.exists(output)
+    assert output == source or not os.path.exists(output)

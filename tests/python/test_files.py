@@ -138,6 +138,15 @@ def test_setting_errors_are_parameter_errors_before_any_file_is_made(signal, wav
     assert not (tmp_path / "out").exists() or os.listdir(tmp_path / "out") == []
 
 
+def test_a_stem_never_replaces_its_input(signal, wav, tmp_path):
+    source = wav("take-original.wav", signal(2, 3000))
+    before = open(source, "rb").read()
+    with pytest.raises(ValueError, match="is the input file"):
+        tovrask.split_file(source, str(tmp_path / "take.wav"), overlap="(4) both")
+    assert open(source, "rb").read() == before
+    assert sorted(os.listdir(tmp_path)) == ["take-original.wav"]
+
+
 def test_files_of_more_than_two_channels_are_refused_with_a_pointer(signal, wav, tmp_path):
     source = wav("surround.wav", signal(3, 2000))
     with pytest.raises(ValueError, match="3 channels.*tovrask.split"):
