@@ -6,7 +6,7 @@ packages=(
   libfftw3-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-numpy python3-pywt python3-scipy
-  python3-dev python3-pybind11 python3-pytest python3-distributed python3-venv
+  python3-dev python3-pybind11 python3-pytest python3-distributed python3-venv python3-wheel
   sox libsox-fmt-all
   sonic-pi-samples
   ardour
