@@ -25,6 +25,7 @@
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
@@ -84,8 +85,8 @@ class SpectrumDump : public ::testing::Test {
 
 TEST_F(SpectrumDump, WritesOneBlockOfBinCountLinesAndAnEmptyLine) {
   fakeFrame(1.5f);
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = test_support::kNaN;
+  const float inf = test_support::kInfinity;
   // Values whose spelling matters, bin by bin.
   const struct {
     float value;

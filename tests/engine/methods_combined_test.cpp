@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/engine/methods_support.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(HannLobe, Table) {
   EXPECT_EQ(effect->hannLobe(0.0f), 1.0f);
   EXPECT_EQ(effect->hannLobe(1.0f), 0.5f) << "the limit one bin out";
   EXPECT_EQ(effect->hannLobe(-1.0f), 0.5f);
-  const float inf = std::numeric_limits<float>::infinity();
+  const float inf = test_support::kInfinity;
   for (float far : {1e20f, std::numeric_limits<float>::max(), inf})
     EXPECT_EQ(effect->hannLobe(far), 0.0f) << far;
   // Away from one bin the single-precision formula follows the exact lobe closely.
@@ -159,7 +160,7 @@ TEST(PickPeaks, AcceptsEstimatesWithinHalfABin) {
     expectPeakModel(s, k, hz, 300.0, row.what);
     for (int32_t j : {k - 2, k - 1, k + 1, k + 2}) EXPECT_NEAR(s.f[j], hz, 1e-5 * hz) << row.what;
   }
-  for (float bad : {1e9f, std::numeric_limits<float>::quiet_NaN()}) {
+  for (float bad : {1e9f, test_support::kNaN}) {
     EffectUnderTest effect;
     Spectra s;
     s.addPeak(k, 300.0f, k * kBinWidth);
@@ -302,9 +303,9 @@ TEST(PickPeaks, EveryPathWritesWhatBinOrderWrites) {
       if (row.pattern == kRatiosPastOne && k % 2 == 0) dx[k] = x[k] * 1e6f;
     }
     if (row.pattern == kPoisoned) {
-      for (int32_t k = 7; k < kBins; k += 37) x[k] = std::numeric_limits<float>::quiet_NaN();
-      for (int32_t k = 11; k < kBins; k += 41) dx[k] = std::numeric_limits<float>::infinity();
-      for (int32_t k = 13; k < kBins; k += 43) x[k] = std::numeric_limits<float>::infinity();
+      for (int32_t k = 7; k < kBins; k += 37) x[k] = test_support::kNaN;
+      for (int32_t k = 11; k < kBins; k += 41) dx[k] = test_support::kInfinity;
+      for (int32_t k = 13; k < kBins; k += 43) x[k] = test_support::kInfinity;
     }
 
     EffectUnderTest effect;

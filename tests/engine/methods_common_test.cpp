@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/engine/methods_support.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
@@ -242,8 +243,8 @@ TEST(LevelSense, ScalingTheFrameScalesTheOutput) {
 // Bad samples give a bad frame but never a crash, and leave nothing behind: the
 // next clean frame comes out exactly as from a fresh effect.
 TEST(BadSamples, DoNotCarryOverToTheNextFrame) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = test_support::kNaN;
+  const float inf = test_support::kInfinity;
   const struct {
     const char* what;
     float value;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "tests/engine/methods_support.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(ExpandCoefficient, Table) {
 // into a plausible number.
 TEST(ShapeThresholds, NotANumberPassesThrough) {
   EffectUnderTest effect;
-  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float nan = test_support::kNaN;
   effect->thresholdShape = 4.0f;
   EXPECT_TRUE(std::isnan(effect->shapeBelowThreshold(nan, 1.0f)));
   EXPECT_TRUE(std::isnan(effect->shapeAboveThreshold(nan, 1.0f)));

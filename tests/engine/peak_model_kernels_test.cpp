@@ -14,11 +14,12 @@
 #include "engine/peak_math.h"
 #include "engine/peak_model_kernels.h"
 #include "signal/cpu_features.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = test_support::kInfinity;
+using test_support::kNaN;
 constexpr float kPi = 3.14159274f;
 constexpr float kTwoPi = 6.28318548f;
 constexpr float kRateOverPi = 14037.4658f;

@@ -8,6 +8,7 @@
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/float_specials.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -49,8 +50,8 @@ TEST_P(SchedulerBadSamples, OutputRecoversOnceTheyHaveLeftEveryFrame) {
   effect->deterministicGain = 1.0f;
   effect->stochasticGain = 1.0f;
 
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = test_support::kNaN;
+  const float inf = test_support::kInfinity;
   Stereo x = noise(7 * kFrame, 81);
   const int64_t firstBad = kFrame + 17;
   const int64_t lastBad = kFrame + kFrame / 2 + 3;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/decompose_effect.h"
+#include "tests/support/bit_equality.h"
 
 namespace scheduler_test {
 
@@ -59,8 +60,6 @@ inline Stereo run(DecomposeEffect& effect, const Stereo& x, const std::vector<in
   return y;
 }
 
-inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using test_support::sameBits;
 
 }  // namespace scheduler_test

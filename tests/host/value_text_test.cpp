@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "host/effect_base.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+using test_support::kInfinity;
+using test_support::kNaN;
 
 // The formatting helpers need an effect, and an effect nothing else.
 class TextEffect : public EffectBase {

@@ -7,17 +7,16 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/params/effect_state.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+using test_support::kInfinity;
+using test_support::kNaN;
 
-class ContinuousParameters : public ::testing::Test {
- protected:
-  RecordingHost host;
-  DecomposeEffect effect{RecordingHost::callback};
+class ContinuousParameters : public ::testing::Test, protected test_support::EffectUnderTest {
 };
 
 TEST_F(ContinuousParameters, ReadBackBeforeAnySetMatchesTheDefaults) {

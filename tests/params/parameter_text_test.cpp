@@ -9,14 +9,13 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/params/effect_state.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
-class ParameterTexts : public ::testing::Test {
- protected:
-  RecordingHost host;
-  DecomposeEffect effect{RecordingHost::callback};
+class ParameterTexts : public ::testing::Test, protected test_support::EffectUnderTest {
 };
 
 TEST_F(ParameterTexts, NamesAndLabels) {
@@ -117,7 +116,7 @@ TEST_F(ParameterTexts, RatioShowsWhatTheShapeHolds) {
       {3.5f, "3.500000"},
       {20.0f, "20.00000"},
       {-1.0f, "-1.00000"},
-      {std::numeric_limits<float>::quiet_NaN(), "  NaN   "},
+      {test_support::kNaN, "  NaN   "},
   };
   for (const auto& [shape, text] : cases) {
     effect.thresholdShape = shape;

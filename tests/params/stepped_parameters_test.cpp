@@ -9,12 +9,14 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/params/effect_state.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/float_specials.h"
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+using test_support::kInfinity;
+using test_support::kNaN;
 
 enum Index : int32_t { kMethod = 9, kWavelet = 10, kOverlap = 11, kParam1 = 12, kParam2 = 13 };
 
@@ -23,14 +25,10 @@ constexpr float kHaar = 1.0f, kDaub = 0.835f, kSymlet = 0.668f, kCoifman = 0.501
                 kVaid = 0.334f, kSpline = 0.167f, kSplineDual = 0.0f;
 constexpr float kCombined = 0.25f, kFourier = 0.5f, kWaveletMethod = 0.75f;
 
-class SteppedParameters : public ::testing::Test {
+class SteppedParameters : public ::testing::Test, protected test_support::EffectUnderTest {
  protected:
-  void set(int32_t index, float v) { effect.setParameterValue(index, v); }
   float get(int32_t index) { return effect.getParameterValue(index); }
   std::string text(int32_t index) { return displayText(effect, index); }
-
-  RecordingHost host;
-  DecomposeEffect effect{RecordingHost::callback};
 };
 
 struct MethodCase {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/decompose_effect.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -34,10 +35,7 @@ bool holdsPoison(const DecomposeEffect& effect) {
 
 void poison(DecomposeEffect& effect) { nspsbSet(kPoison, effect.windowBuffer, build::FrameSize); }
 
-class WindowSetup : public ::testing::Test {
- protected:
-  RecordingHost host;
-  DecomposeEffect effect{RecordingHost::callback};
+class WindowSetup : public ::testing::Test, protected test_support::EffectUnderTest {
 };
 
 TEST_F(WindowSetup, ConstructionLeavesTheHannWindow) {
