@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/decompose_effect.h"
+#include "tests/support/noise.h"
 #include "tests/support/recording_host.h"
 
 namespace methods_test {
@@ -82,11 +83,7 @@ inline std::vector<float> run(DecomposeEffect& effect, Method m, std::vector<flo
 }
 
 inline std::vector<float> noiseFrame(uint32_t seed, float amplitude = 1.0f) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
-  std::vector<float> frame(kN);
-  for (float& x : frame) x = uniform(rng);
-  return frame;
+  return test_support::uniformNoise(kN, seed, amplitude);
 }
 
 // The periodic Hann window, in double.
