@@ -156,8 +156,25 @@ void nspsRealFftNip(const float* source, SCplx* target, int order, int flag) {
                         in, out);
 }
 
-void nspsCcsFftNip(const SCplx* source, float* target, int order, int flag) {
-  if (!orderInRange(order) || target == nullptr) return;
+namespace {
+
+// The inverse and its scaling to numpy.fft.irfft's level, on a spectrum the plan
+// may overwrite.
+void inverseOnScratch(const PlanSet* plans, SCplx* scratch, float* target, int n) {
+  auto* in = reinterpret_cast<fftwf_complex*>(scratch);
+  fftwf_execute_dft_c2r(aligned(scratch) && aligned(target) ? plans->inverse
+                                                             : plans->inverseUnaligned,
+                        in, target);
+  // FFTW's inverse is unnormalised. 1/n is a power of two, so the scaling itself
+  // adds no rounding (short of the subnormal range).
+  const float scale = 1.0f / static_cast<float>(n);
+  for (int i = 0; i < n; ++i) target[i] *= scale;
+}
+
+// The plans of an order when a request can be served; zeros in the target (or
+// nothing, for an order out of range or no target) otherwise.
+const PlanSet* inversePlansFor(const SCplx* source, float* target, int order, int flag) {
+  if (!orderInRange(order) || target == nullptr) return nullptr;
   const int n = 1 << order;
   const int bins = n / 2 + 1;
   const PlanSet* plans = preparedPlans(order);
@@ -165,16 +182,27 @@ void nspsCcsFftNip(const SCplx* source, float* target, int order, int flag) {
       arraysOverlap(source, sizeof(SCplx) * static_cast<std::size_t>(bins), target,
                     sizeof(float) * static_cast<std::size_t>(n))) {
     zeroSamples(target, n);
-    return;
+    return nullptr;
   }
+  return plans;
+}
+
+}  // namespace
+
+void nspsCcsFftNip(const SCplx* source, float* target, int order, int flag) {
+  const PlanSet* plans = inversePlansFor(source, target, order, flag);
+  if (plans == nullptr) return;
+  const int n = 1 << order;
+  const int bins = n / 2 + 1;
   // The plan may overwrite its input, and the caller's spectrum must stay as it
   // was: it runs on a copy on the stack (16 KiB at the largest order).
   alignas(64) SCplx copy[(1 << kMaxFftOrder) / 2 + 1];
   for (int k = 0; k < bins; ++k) copy[k] = source[k];
-  auto* in = reinterpret_cast<fftwf_complex*>(copy);
-  fftwf_execute_dft_c2r(aligned(target) ? plans->inverse : plans->inverseUnaligned, in, target);
-  // FFTW's inverse is unnormalised. 1/n is a power of two, so the scaling itself
-  // adds no rounding (short of the subnormal range).
-  const float scale = 1.0f / static_cast<float>(n);
-  for (int i = 0; i < n; ++i) target[i] *= scale;
+  inverseOnScratch(plans, copy, target, n);
+}
+
+void inverseRealFftConsuming(SCplx* spectrum, float* target, int order) {
+  const PlanSet* plans = inversePlansFor(spectrum, target, order, NSP_Inv);
+  if (plans == nullptr) return;
+  inverseOnScratch(plans, spectrum, target, 1 << order);
 }

@@ -23,6 +23,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 #include "signal/array_overlap.h"
@@ -163,6 +164,37 @@ struct CosSin {
   }
 }
 
+// Two magnitude arrays on one phase array, as a frame split into two parts
+// needs: each bin's cosine and sine are computed once and serve both, and each
+// product is the one polarToCartLoop would give.
+[[gnu::always_inline]] inline void polarPairToCartLoop(const float* __restrict first,
+                                                       const float* __restrict second,
+                                                       const float* __restrict phases,
+                                                       SCplx* __restrict firstTarget,
+                                                       SCplx* __restrict secondTarget, int n) {
+  int slow = 0;
+  for (int i = 0; i < n; ++i) {
+    const float p = phases[i];
+    const CosSin cs = cosSinOf(p);
+    firstTarget[i].re = first[i] * cs.c;
+    firstTarget[i].im = first[i] * cs.s;
+    secondTarget[i].re = second[i] * cs.c;
+    secondTarget[i].im = second[i] * cs.s;
+    slow |= fastPhase(p) ? 0 : 1;
+  }
+  if (slow == 0) return;
+  for (int i = 0; i < n; ++i) {
+    if (fastPhase(phases[i])) continue;
+    const double p = phases[i];
+    const double c = std::cos(p);
+    const double s = std::sin(p);
+    const double m1 = first[i];
+    const double m2 = second[i];
+    firstTarget[i] = SCplx{static_cast<float>(m1 * c), static_cast<float>(m1 * s)};
+    secondTarget[i] = SCplx{static_cast<float>(m2 * c), static_cast<float>(m2 * s)};
+  }
+}
+
 [[gnu::always_inline]] inline void magnitudeLoop(const SCplx* __restrict source,
                                                  float* __restrict magnitudes, int n) {
   for (int i = 0; i < n; ++i) magnitudes[i] = magnitudeOf(source[i].re, source[i].im);
@@ -172,26 +204,29 @@ struct CosSin {
 
 namespace signal_polar {
 
-void cartToPolarPortable(const SCplx* source, float* magnitudes, float* phases, int n) {
-  cartToPolarLoop(source, magnitudes, phases, n);
-}
-[[gnu::target("avx2")]] void cartToPolarAvx2(const SCplx* source, float* magnitudes,
-                                             float* phases, int n) {
-  cartToPolarLoop(source, magnitudes, phases, n);
-}
-void polarToCartPortable(const float* magnitudes, const float* phases, SCplx* target, int n) {
-  polarToCartLoop(magnitudes, phases, target, n);
-}
-[[gnu::target("avx2")]] void polarToCartAvx2(const float* magnitudes, const float* phases,
-                                             SCplx* target, int n) {
-  polarToCartLoop(magnitudes, phases, target, n);
-}
-void magnitudePortable(const SCplx* source, float* magnitudes, int n) {
-  magnitudeLoop(source, magnitudes, n);
-}
-[[gnu::target("avx2")]] void magnitudeAvx2(const SCplx* source, float* magnitudes, int n) {
-  magnitudeLoop(source, magnitudes, n);
-}
+// Each loop once per instruction set; the AVX-512 build keeps to 512-bit vectors.
+#define TOVRASK_POLAR_BUILD(suffix, attributes)                                                    \
+  attributes void cartToPolar##suffix(const SCplx* source, float* magnitudes, float* phases,       \
+                                  int n) {                                                     \
+    cartToPolarLoop(source, magnitudes, phases, n);                                            \
+  }                                                                                            \
+  attributes void polarToCart##suffix(const float* magnitudes, const float* phases, SCplx* target, \
+                                  int n) {                                                     \
+    polarToCartLoop(magnitudes, phases, target, n);                                            \
+  }                                                                                            \
+  attributes void polarPairToCart##suffix(const float* first, const float* second,                 \
+                                      const float* phases, SCplx* firstTarget,                 \
+                                      SCplx* secondTarget, int n) {                            \
+    polarPairToCartLoop(first, second, phases, firstTarget, secondTarget, n);                  \
+  }                                                                                            \
+  attributes void magnitude##suffix(const SCplx* source, float* magnitudes, int n) {               \
+    magnitudeLoop(source, magnitudes, n);                                                      \
+  }
+
+TOVRASK_POLAR_BUILD(Portable, )
+TOVRASK_POLAR_BUILD(Avx2, [[gnu::target("avx2")]])
+TOVRASK_POLAR_BUILD(Avx512, [[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]])
+#undef TOVRASK_POLAR_BUILD
 
 }  // namespace signal_polar
 
@@ -212,8 +247,8 @@ void nspcbCartToPolar(const SCplx* source, float* magnitudes, float* phases, int
     }
     return;
   }
-  signal_cpu::bestKernel(signal_polar::cartToPolarAvx2, signal_polar::cartToPolarPortable)(
-      source, magnitudes, phases, n);
+  signal_cpu::bestKernel(signal_polar::cartToPolarAvx512, signal_polar::cartToPolarAvx2,
+                         signal_polar::cartToPolarPortable)(source, magnitudes, phases, n);
 }
 
 void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* target, int n) {
@@ -238,8 +273,8 @@ void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* targe
     }
     return;
   }
-  signal_cpu::bestKernel(signal_polar::polarToCartAvx2, signal_polar::polarToCartPortable)(
-      magnitudes, phases, target, n);
+  signal_cpu::bestKernel(signal_polar::polarToCartAvx512, signal_polar::polarToCartAvx2,
+                         signal_polar::polarToCartPortable)(magnitudes, phases, target, n);
 }
 
 void nspcbMag(const SCplx* source, float* magnitudes, int n) {
@@ -249,5 +284,45 @@ void nspcbMag(const SCplx* source, float* magnitudes, int n) {
     for (int i = 0; i < n; ++i) magnitudes[i] = magnitudeOf(source[i].re, source[i].im);
     return;
   }
-  signal_cpu::bestKernel(signal_polar::magnitudeAvx2, signal_polar::magnitudePortable)(source, magnitudes, n);
+  signal_cpu::bestKernel(signal_polar::magnitudeAvx512, signal_polar::magnitudeAvx2,
+                         signal_polar::magnitudePortable)(source, magnitudes, n);
+}
+
+void polarPairToCartesian(const float* first, const float* second, const float* phases,
+                          SCplx* firstTarget, SCplx* secondTarget, int n) {
+  if (first == nullptr || second == nullptr || phases == nullptr || firstTarget == nullptr ||
+      secondTarget == nullptr || n <= 0)
+    return;
+  const std::size_t complexBytes = sizeof(SCplx) * static_cast<std::size_t>(n);
+  const std::size_t realBytes = sizeof(float) * static_cast<std::size_t>(n);
+  bool overlap = arraysOverlap(firstTarget, complexBytes, secondTarget, complexBytes);
+  for (const float* input : {first, second, phases}) {
+    overlap = overlap || arraysOverlap(firstTarget, complexBytes, input, realBytes) ||
+              arraysOverlap(secondTarget, complexBytes, input, realBytes);
+  }
+  if (overlap) {
+    // Each bin's inputs are read before either of its outputs is written.
+    for (int i = 0; i < n; ++i) {
+      const float p = phases[i];
+      const float m1 = first[i];
+      const float m2 = second[i];
+      SCplx a;
+      SCplx b;
+      if (fastPhase(p)) {
+        const CosSin cs = cosSinOf(p);
+        a = SCplx{m1 * cs.c, m1 * cs.s};
+        b = SCplx{m2 * cs.c, m2 * cs.s};
+      } else {
+        const double pd = p;
+        a = SCplx{static_cast<float>(m1 * std::cos(pd)), static_cast<float>(m1 * std::sin(pd))};
+        b = SCplx{static_cast<float>(m2 * std::cos(pd)), static_cast<float>(m2 * std::sin(pd))};
+      }
+      firstTarget[i] = a;
+      secondTarget[i] = b;
+    }
+    return;
+  }
+  signal_cpu::bestKernel(signal_polar::polarPairToCartAvx512, signal_polar::polarPairToCartAvx2,
+                         signal_polar::polarPairToCartPortable)(first, second, phases, firstTarget,
+                                                                secondTarget, n);
 }

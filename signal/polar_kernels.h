@@ -1,6 +1,6 @@
-// The loops behind nspcbCartToPolar, nspcbPolarToCart and nspcbMag, one build per
-// instruction set (see cpu_features.h). The public calls pick one; the tests call
-// both to check that they agree bit for bit.
+// The loops behind nspcbCartToPolar, nspcbPolarToCart, polarPairToCartesian and
+// nspcbMag, one build per instruction set (see cpu_features.h). The public calls
+// pick one; the tests call every build to check that they agree bit for bit.
 #pragma once
 
 #include "signal/signal_library.h"
@@ -11,11 +11,15 @@ namespace signal_polar {
 // every NaN or infinity) goes through the double-precision library functions.
 inline constexpr float kFastPhaseLimit = 8192.0f;
 
-void cartToPolarPortable(const SCplx* source, float* magnitudes, float* phases, int n);
-void cartToPolarAvx2(const SCplx* source, float* magnitudes, float* phases, int n);
-void polarToCartPortable(const float* magnitudes, const float* phases, SCplx* target, int n);
-void polarToCartAvx2(const float* magnitudes, const float* phases, SCplx* target, int n);
-void magnitudePortable(const SCplx* source, float* magnitudes, int n);
-void magnitudeAvx2(const SCplx* source, float* magnitudes, int n);
+#define TOVRASK_POLAR_DECLARE(suffix)                                                          \
+  void cartToPolar##suffix(const SCplx* source, float* magnitudes, float* phases, int n);      \
+  void polarToCart##suffix(const float* magnitudes, const float* phases, SCplx* target, int n); \
+  void polarPairToCart##suffix(const float* first, const float* second, const float* phases,  \
+                               SCplx* firstTarget, SCplx* secondTarget, int n);                \
+  void magnitude##suffix(const SCplx* source, float* magnitudes, int n);
+TOVRASK_POLAR_DECLARE(Portable)
+TOVRASK_POLAR_DECLARE(Avx2)
+TOVRASK_POLAR_DECLARE(Avx512)
+#undef TOVRASK_POLAR_DECLARE
 
 }  // namespace signal_polar

@@ -93,6 +93,14 @@ void nspsCcsFftNip(const SCplx* source, float* target, int order, int flag);
 void nspcbCartToPolar(const SCplx* source, float* magnitudes, float* phases, int n);
 void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* target, int n);
 void nspcbMag(const SCplx* source, float* magnitudes, int n);
+// nspcbPolarToCart of two magnitude arrays that share one phase array, in one
+// pass: each bin's cosine and sine are computed once. Bit for bit the two calls.
+void polarPairToCartesian(const float* first, const float* second, const float* phases,
+                          SCplx* firstTarget, SCplx* secondTarget, int n);
+// nspsCcsFftNip(spectrum, target, order, NSP_Inv) without keeping the spectrum:
+// the transform runs on it in place of a copy and leaves it overwritten. The
+// same samples, bit for bit. Bad requests as for nspsCcsFftNip.
+void inverseRealFftConsuming(SCplx* spectrum, float* target, int order);
 
 // Wavelet transforms.
 // Gives the state its work space (at least 2^order floats for the largest order

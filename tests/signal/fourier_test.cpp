@@ -218,6 +218,49 @@ TEST(Fourier, RequestsThatCannotRunWriteZeros) {
   nspsCcsFftNip(spectrum.data(), nullptr, order, NSP_Inv);
 }
 
+// The consuming inverse gives the same samples as the one that keeps its input,
+// on aligned and unaligned arrays of every prepared order, and refuses what the
+// other refuses: a null spectrum or one sharing memory with the target gives
+// zeros, an order never prepared too, an order out of range writes nothing.
+TEST(Fourier, ConsumingInverseGivesTheSameSamples) {
+  for (const int order : {1, 2, 5, 10, 12}) {
+    ASSERT_TRUE(nspsFftPrepare(order));
+    const int n = 1 << order;
+    const int bins = n / 2 + 1;
+    const std::vector<float> parts = randomSamples(static_cast<std::size_t>(2 * bins + 2), 40 + order);
+    for (const int shift : {0, 1}) {  // a float's shift takes the arrays off FFTW's alignment
+      std::vector<SCplx> kept(static_cast<std::size_t>(bins + 1));
+      std::vector<SCplx> consumed(static_cast<std::size_t>(bins + 1));
+      std::vector<float> expected(static_cast<std::size_t>(n + 1));
+      std::vector<float> actual(static_cast<std::size_t>(n + 1));
+      std::memcpy(kept.data(), parts.data(), sizeof(SCplx) * static_cast<std::size_t>(bins + 1));
+      consumed = kept;
+      SCplx* spectrum = reinterpret_cast<SCplx*>(reinterpret_cast<float*>(consumed.data()) + shift);
+      const SCplx* source = reinterpret_cast<const SCplx*>(reinterpret_cast<float*>(kept.data()) + shift);
+      nspsCcsFftNip(source, expected.data() + shift, order, NSP_Inv);
+      inverseRealFftConsuming(spectrum, actual.data() + shift, order);
+      EXPECT_EQ(std::memcmp(expected.data() + shift, actual.data() + shift, sizeof(float) * n), 0)
+          << "order " << order << ", shift " << shift;
+    }
+  }
+  const int order = 10;
+  const int n = 1 << order;
+  std::vector<float> samples(static_cast<std::size_t>(n), 1.0f);
+  inverseRealFftConsuming(nullptr, samples.data(), order);
+  EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return v == 0.0f; }));
+  std::vector<float> shared(static_cast<std::size_t>(n + 2), 1.0f);
+  inverseRealFftConsuming(reinterpret_cast<SCplx*>(shared.data()), shared.data() + 1, order);
+  EXPECT_TRUE(std::all_of(shared.begin() + 1, shared.begin() + 1 + n, [](float v) { return v == 0.0f; }));
+  std::vector<SCplx> spectrum(static_cast<std::size_t>((1 << kUnpreparedOrder) / 2 + 1), SCplx{1.0f, 1.0f});
+  std::vector<float> unprepared(static_cast<std::size_t>(1) << kUnpreparedOrder, 1.0f);
+  inverseRealFftConsuming(spectrum.data(), unprepared.data(), kUnpreparedOrder);
+  EXPECT_TRUE(std::all_of(unprepared.begin(), unprepared.end(), [](float v) { return v == 0.0f; }));
+  std::vector<float> untouched(4, 3.0f);
+  inverseRealFftConsuming(spectrum.data(), untouched.data(), kMaxFftOrder + 1);
+  inverseRealFftConsuming(spectrum.data(), nullptr, order);
+  for (float v : untouched) EXPECT_EQ(v, 3.0f);
+}
+
 // Transforms never plan: an order nobody prepared answers with zeros.
 TEST(Fourier, UnpreparedOrderWritesZeros) {
   const int n = 1 << kUnpreparedOrder;

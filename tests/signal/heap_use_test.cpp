@@ -46,12 +46,15 @@ TEST(SignalHeapUse, NoCallOfAFrameAllocates) {
        }},
       {"inverse", [](int order, TestBuffer& a, TestBuffer& b, TestBuffer&) {
          nspsCcsFftNip(b.complex(), a.data(), order, NSP_Inv);
+         inverseRealFftConsuming(b.complex(), a.data(), order);
        }},
       {"polar", [](int order, TestBuffer& a, TestBuffer& b, TestBuffer& c) {
          const int bins = (1 << order) / 2 + 1;
          nspcbCartToPolar(b.complex(), a.data(), c.data(), bins);
          nspcbMag(b.complex(), c.data(), bins);
          nspcbPolarToCart(a.data(), c.data(), b.complex(), bins);
+         SCplx second[8];
+         polarPairToCartesian(a.data(), a.data(), c.data(), b.complex(), second, 8);
        }},
       {"vector", [](int order, TestBuffer& a, TestBuffer& b, TestBuffer&) {
          const int n = 1 << order;

@@ -283,27 +283,98 @@ TEST(Polar, InPlaceConversionGivesTheSameNumbers) {
   EXPECT_EQ(std::memcmp(shared.data(), expected.data(), sizeof(SCplx) * values.size()), 0);
 }
 
-// The baseline and AVX2 builds of each loop must agree bit for bit, so that the
-// plug-in's output does not depend on the processor it runs on.
-TEST(Polar, BaselineAndAvx2BuildsAgreeBitForBit) {
-  if (!signal_cpu::hasAvx2()) GTEST_SKIP() << "this processor has no AVX2";
+// Every instruction-set build of each loop must agree with the baseline build
+// bit for bit, so that the plug-in's output does not depend on the processor.
+TEST(Polar, InstructionSetBuildsAgreeBitForBit) {
+  struct Build {
+    const char* name;
+    bool available;
+    decltype(&signal_polar::cartToPolarPortable) cartToPolar;
+    decltype(&signal_polar::magnitudePortable) magnitude;
+    decltype(&signal_polar::polarToCartPortable) polarToCart;
+    decltype(&signal_polar::polarPairToCartPortable) polarPairToCart;
+  };
+  const Build builds[] = {
+      {"AVX2", signal_cpu::hasAvx2(), signal_polar::cartToPolarAvx2, signal_polar::magnitudeAvx2,
+       signal_polar::polarToCartAvx2, signal_polar::polarPairToCartAvx2},
+      {"AVX-512", signal_cpu::hasAvx512(), signal_polar::cartToPolarAvx512,
+       signal_polar::magnitudeAvx512, signal_polar::polarToCartAvx512,
+       signal_polar::polarPairToCartAvx512},
+  };
   const std::vector<SCplx> values = testValues();
   const int n = static_cast<int>(values.size());
-  std::vector<float> m1(values.size()), p1(values.size()), m2(values.size()), p2(values.size());
-  signal_polar::cartToPolarPortable(values.data(), m1.data(), p1.data(), n);
-  signal_polar::cartToPolarAvx2(values.data(), m2.data(), p2.data(), n);
-  EXPECT_EQ(std::memcmp(m1.data(), m2.data(), sizeof(float) * values.size()), 0);
-  EXPECT_EQ(std::memcmp(p1.data(), p2.data(), sizeof(float) * values.size()), 0);
-  std::vector<float> o1(values.size()), o2(values.size());
-  signal_polar::magnitudePortable(values.data(), o1.data(), n);
-  signal_polar::magnitudeAvx2(values.data(), o2.data(), n);
-  EXPECT_EQ(std::memcmp(o1.data(), o2.data(), sizeof(float) * values.size()), 0);
   const std::vector<float> phases = testPhases();
+  const int bins = static_cast<int>(phases.size());
   const std::vector<float> magnitudes = randomSamples(phases.size(), 302, -5.0f, 5.0f);
-  std::vector<SCplx> c1(phases.size()), c2(phases.size());
-  signal_polar::polarToCartPortable(magnitudes.data(), phases.data(), c1.data(), static_cast<int>(phases.size()));
-  signal_polar::polarToCartAvx2(magnitudes.data(), phases.data(), c2.data(), static_cast<int>(phases.size()));
-  EXPECT_EQ(std::memcmp(c1.data(), c2.data(), sizeof(SCplx) * phases.size()), 0);
+  const std::vector<float> others = randomSamples(phases.size(), 303, -5.0f, 5.0f);
+  std::vector<float> m1(values.size()), p1(values.size()), o1(values.size());
+  signal_polar::cartToPolarPortable(values.data(), m1.data(), p1.data(), n);
+  signal_polar::magnitudePortable(values.data(), o1.data(), n);
+  std::vector<SCplx> c1(phases.size()), a1(phases.size()), b1(phases.size());
+  signal_polar::polarToCartPortable(magnitudes.data(), phases.data(), c1.data(), bins);
+  signal_polar::polarPairToCartPortable(magnitudes.data(), others.data(), phases.data(), a1.data(),
+                                        b1.data(), bins);
+  bool any = false;
+  for (const Build& build : builds) {
+    if (!build.available) continue;
+    any = true;
+    std::vector<float> m2(values.size()), p2(values.size()), o2(values.size());
+    build.cartToPolar(values.data(), m2.data(), p2.data(), n);
+    build.magnitude(values.data(), o2.data(), n);
+    EXPECT_EQ(std::memcmp(m1.data(), m2.data(), sizeof(float) * values.size()), 0) << build.name;
+    EXPECT_EQ(std::memcmp(p1.data(), p2.data(), sizeof(float) * values.size()), 0) << build.name;
+    EXPECT_EQ(std::memcmp(o1.data(), o2.data(), sizeof(float) * values.size()), 0) << build.name;
+    std::vector<SCplx> c2(phases.size()), a2(phases.size()), b2(phases.size());
+    build.polarToCart(magnitudes.data(), phases.data(), c2.data(), bins);
+    build.polarPairToCart(magnitudes.data(), others.data(), phases.data(), a2.data(), b2.data(),
+                          bins);
+    EXPECT_EQ(std::memcmp(c1.data(), c2.data(), sizeof(SCplx) * phases.size()), 0) << build.name;
+    EXPECT_EQ(std::memcmp(a1.data(), a2.data(), sizeof(SCplx) * phases.size()), 0) << build.name;
+    EXPECT_EQ(std::memcmp(b1.data(), b2.data(), sizeof(SCplx) * phases.size()), 0) << build.name;
+  }
+  if (!any) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
+}
+
+// The paired conversion is the single one twice, bit for bit: on the phases that
+// take the vector path and those that take the library's (NaN, infinity, past
+// the limit), with separate arrays and with outputs written over the inputs.
+TEST(Polar, PairedConversionIsTwoSingleOnes) {
+  std::vector<float> phases = testPhases();
+  phases.insert(phases.end(), {kNaN, kInf, -kInf});
+  const int n = static_cast<int>(phases.size());
+  std::vector<float> first = randomSamples(phases.size(), 304, -5.0f, 5.0f);
+  std::vector<float> second = randomSamples(phases.size(), 305, -5.0f, 5.0f);
+  first[0] = kNaN;
+  second[1] = kInf;
+  first[2] = -0.0f;
+  std::vector<SCplx> expectedFirst(phases.size()), expectedSecond(phases.size());
+  nspcbPolarToCart(first.data(), phases.data(), expectedFirst.data(), n);
+  nspcbPolarToCart(second.data(), phases.data(), expectedSecond.data(), n);
+  std::vector<SCplx> a(phases.size()), b(phases.size());
+  polarPairToCartesian(first.data(), second.data(), phases.data(), a.data(), b.data(), n);
+  EXPECT_EQ(std::memcmp(a.data(), expectedFirst.data(), sizeof(SCplx) * phases.size()), 0);
+  EXPECT_EQ(std::memcmp(b.data(), expectedSecond.data(), sizeof(SCplx) * phases.size()), 0);
+
+  // Inputs stored in the targets' second halves, where each bin is read before
+  // it is overwritten: the phases in the first target, the second magnitudes in
+  // the second.
+  std::vector<SCplx> firstShared(phases.size()), secondShared(phases.size());
+  float* firstStorage = reinterpret_cast<float*>(firstShared.data());
+  float* secondStorage = reinterpret_cast<float*>(secondShared.data());
+  std::copy(phases.begin(), phases.end(), firstStorage + n);
+  std::copy(second.begin(), second.end(), secondStorage + n);
+  polarPairToCartesian(first.data(), secondStorage + n, firstStorage + n, firstShared.data(),
+                       secondShared.data(), n);
+  EXPECT_EQ(std::memcmp(firstShared.data(), expectedFirst.data(), sizeof(SCplx) * phases.size()), 0);
+  EXPECT_EQ(std::memcmp(secondShared.data(), expectedSecond.data(), sizeof(SCplx) * phases.size()), 0);
+
+  // Bad requests write nothing.
+  std::vector<SCplx> untouched(4, SCplx{7.0f, 7.0f});
+  polarPairToCartesian(nullptr, second.data(), phases.data(), untouched.data(), untouched.data(), 4);
+  polarPairToCartesian(first.data(), second.data(), nullptr, untouched.data(), untouched.data(), 4);
+  polarPairToCartesian(first.data(), second.data(), phases.data(), untouched.data(), nullptr, 4);
+  polarPairToCartesian(first.data(), second.data(), phases.data(), untouched.data(), untouched.data(), 0);
+  for (const SCplx& v : untouched) EXPECT_TRUE(v.re == 7.0f && v.im == 7.0f);
 }
 
 }  // namespace
