@@ -76,9 +76,7 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
     nspsbZero(stochasticBuffer, n);
   }
 
-  frame_steps::mixParts(frame, deterministicBuffer, stochasticBuffer, n, settings.gains,
-                        windowBuffer, settings.windowMode);
-  spectrumReady = 1;
+  finishFrame(frame, settings);
 }
 
 void DecomposeEffect::pickPeaks(float* X, const float* DX, float* A, float* F) {

@@ -92,6 +92,8 @@ void DecomposeEffect::onResume() {
     for (auto& stream : *frames)
       for (auto& bank : stream)
         for (AlignedBuffer& channel : bank) nspsbZero(channel, FrameSize);
+  // Part lanes play the cleared frames until their streams decompose again.
+  for (bool& decomposed : laneFrameDecomposed) decomposed = false;
 }
 
 void DecomposeEffect::renameProgram(char* text) {

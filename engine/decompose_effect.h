@@ -45,6 +45,7 @@
 #include "engine/relaxed.h"
 #include "engine/setting_codes.h"
 #include "host/effect_base_ex.h"
+#include "host/part_lanes_request.h"
 #include "signal/signal_library.h"
 
 // The diagnostic dump stops adding blocks once the next one could take its file
@@ -76,6 +77,8 @@ class DecomposeEffect final : public EffectBaseEx {
   void copyParameterName(int32_t index, char* text) override;
   void onResume() override;
   int32_t onIdle() override;
+  // Answers the part-lanes request (host/part_lanes_request.h) and nothing else.
+  intptr_t vendorRequest(int32_t index, intptr_t value, void* pointer, float option) override;
 
   // The effect's own operations. The decomposition methods, the shaping rules
   // and the peak model run on the audio thread, inside processBlock; the
@@ -122,6 +125,20 @@ class DecomposeEffect final : public EffectBaseEx {
 
   // The Hann window's main lobe, normalised to 1 at its centre; distance in bins.
   float hannLobe(float distance) const;
+
+  // Several mixes of the parts from one pass (host/part_lanes_request.h), as a
+  // plain call for front ends that link the effect: makes room for `laneCount`
+  // lanes (1 .. part_lanes::kMaxLanes; allocates, so never on the audio thread)
+  // and answers false, changing nothing, for a count outside that range or when
+  // memory runs out.
+  bool preparePartLanes(int32_t laneCount);
+  int32_t partLaneCount() const { return laneCount; }
+  // Like processBlock, but the samples of lane i go to outputs[i] (two channels)
+  // mixed at gains[i] instead of the effect's own gains: bit for bit what an
+  // effect with those gains and otherwise the same settings would give. Does
+  // nothing before preparePartLanes.
+  void processPartLanes(float** inputs, float** const* outputs,
+                        const part_lanes::LaneGains* gains, int32_t sampleCount);
 
   // Every setting a frame reads, read once at its start, so that a change from
   // another thread lands between frames, never inside one.
@@ -259,6 +276,27 @@ class DecomposeEffect final : public EffectBaseEx {
   std::atomic<uint8_t> spectrumReady{0};
   // Set up and released within each wavelet frame (audio thread only).
   NSPWtState waveletState{};
+
+  // Part lanes (audio thread only, but for preparePartLanes): each lane's mix of
+  // the last frame decomposed in each stream, [lane][stream][channel]; whether a
+  // stream's playing frame was decomposed (else every lane plays it as collected);
+  // while a frame is decomposed for lanes, where each lane's mix goes and at
+  // which gains (null targets: the frame is mixed in place as usual).
+  int32_t laneCount = 0;
+  std::unique_ptr<AlignedBuffer[]> laneFrames;
+  bool laneFrameDecomposed[build::StreamCount] = {false, false, false, false};
+  float* laneTargets[part_lanes::kMaxLanes] = {nullptr, nullptr, nullptr, nullptr};
+  const part_lanes::LaneGains* laneGains = nullptr;
+  float* laneFrame(int32_t lane, int32_t stream, int32_t channel) {
+    return laneFrames[(lane * build::StreamCount + stream) * 2 + channel].data();
+  }
+  // The end of every method's frame: the parts mixed into the frame at the
+  // frame's gains, or into each lane's target at the lane's gains.
+  void finishFrame(float* frame, const FrameSettings& settings);
+  // The scheduler behind processBlock and processPartLanes: `lanes` output
+  // pairs, or the effect's one output pair when kPartLanes is false.
+  template <bool kPartLanes>
+  void schedule(float** inputs, float** const* outputs, int32_t lanes, int32_t sampleCount);
 
   // Where the diagnostic dump appends; fixed at build time, read by the dump.
   const char* spectrumDumpPath;

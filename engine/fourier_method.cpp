@@ -46,7 +46,5 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   nspcbPolarToCart(stochastic, phase, spectrum(), bins);
   nspsCcsFftNip(spectrum(), stochasticBuffer, FftOrder, NSP_Inv);
 
-  frame_steps::mixParts(frame, deterministicBuffer, stochasticBuffer, n, settings.gains,
-                        windowBuffer, settings.windowMode);
-  spectrumReady = 1;
+  finishFrame(frame, settings);
 }

@@ -49,23 +49,41 @@ void DecomposeEffect::processAccumulating(float**, float**, int32_t) {}
 
 void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t sampleCount) {
   if (sampleCount <= 0) return;
+  schedule<false>(inputs, &outputs, 1, sampleCount);
+}
 
+// With part lanes, every lane plays the frames mixed for it where a stream's frame
+// was decomposed, and the frame as collected where it was not (a stream not in
+// use, or no method), just as separate effects would; each lane's output is the
+// sum over the streams in the same order as the effect's own output.
+template <bool kPartLanes>
+void DecomposeEffect::schedule(float** inputs, float** const* outputs, int32_t lanes,
+                               int32_t sampleCount) {
+  constexpr int32_t kLanes = kPartLanes ? part_lanes::kMaxLanes : 1;
+  if constexpr (!kPartLanes) lanes = 1;  // known to the compiler: the loops over lanes vanish
   // A host that hands no array for a channel still gets a well-defined effect: a
   // missing input channel is silence, a missing output channel is not written, and
   // the streams keep time with the host either way.
   const float* inLeft = inputs != nullptr ? inputs[0] : nullptr;
   const float* inRight = inputs != nullptr ? inputs[1] : nullptr;
-  float* outLeft = outputs != nullptr ? outputs[0] : nullptr;
-  float* outRight = outputs != nullptr ? outputs[1] : nullptr;
-  float sink[2];
   const int32_t inLeftStep = inLeft != nullptr ? 1 : 0;
   const int32_t inRightStep = inRight != nullptr ? 1 : 0;
-  const int32_t outLeftStep = outLeft != nullptr ? 1 : 0;
-  const int32_t outRightStep = outRight != nullptr ? 1 : 0;
   if (inLeft == nullptr) inLeft = &kSilence;
   if (inRight == nullptr) inRight = &kSilence;
-  if (outLeft == nullptr) outLeft = &sink[0];
-  if (outRight == nullptr) outRight = &sink[1];
+  float sink[kLanes][2];
+  float* outLeft[kLanes];
+  float* outRight[kLanes];
+  int32_t outLeftStep[kLanes];
+  int32_t outRightStep[kLanes];
+  for (int32_t l = 0; l < lanes; ++l) {
+    float** lane = outputs != nullptr ? outputs[l] : nullptr;
+    outLeft[l] = lane != nullptr ? lane[0] : nullptr;
+    outRight[l] = lane != nullptr ? lane[1] : nullptr;
+    outLeftStep[l] = outLeft[l] != nullptr ? 1 : 0;
+    outRightStep[l] = outRight[l] != nullptr ? 1 : 0;
+    if (outLeft[l] == nullptr) outLeft[l] = &sink[l][0];
+    if (outRight[l] == nullptr) outRight[l] = &sink[l][1];
+  }
 
   const DenormalsFlushed flushed;
 
@@ -76,14 +94,16 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
   // were it ever outside, the runs below must still end.
   if (counter < 0 || counter >= FrameSize) counter = ((counter % FrameSize) + FrameSize) % FrameSize;
   int32_t cursor[build::StreamCount];
-  float* playing[build::StreamCount][2];
+  float* playing[kLanes][build::StreamCount][2];
   float* filling[build::StreamCount][2];
   float* fillingDerivative[build::StreamCount][2];
   auto takeBanks = [&](int32_t s) {
     const int32_t play = playingBank[s];
     const int32_t fill = 1 - play;
     for (int32_t c = 0; c < 2; ++c) {
-      playing[s][c] = signalFrame[s][play][c].data();
+      for (int32_t l = 0; l < lanes; ++l)
+        playing[l][s][c] = kPartLanes && laneFrameDecomposed[s] ? laneFrame(l, s, c)
+                                                               : signalFrame[s][play][c].data();
       filling[s][c] = signalFrame[s][fill][c].data();
       fillingDerivative[s][c] = derivativeFrame[s][fill][c].data();
     }
@@ -106,19 +126,24 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
     const float xR = inRight[i * inRightStep];
     const float dL = (xL - lastLeft) * rate;
     const float dR = (xR - lastRight) * rate;
-    float sumL = 0.0f;
-    float sumR = 0.0f;
+    for (int32_t l = 0; l < lanes; ++l) {
+      float sumL = 0.0f;
+      float sumR = 0.0f;
+      for (int32_t s = 0; s < active; ++s) {
+        const int32_t k = cursor[s] + offset;
+        sumL = sumL + playing[l][s][0][k];
+        sumR = sumR + playing[l][s][1][k];
+      }
+      outLeft[l][i * outLeftStep[l]] = sumL;
+      outRight[l][i * outRightStep[l]] = sumR;
+    }
     for (int32_t s = 0; s < active; ++s) {
       const int32_t k = cursor[s] + offset;
-      sumL = sumL + playing[s][0][k];
-      sumR = sumR + playing[s][1][k];
       filling[s][0][k] = xL;
       filling[s][1][k] = xR;
       fillingDerivative[s][0][k] = dL;
       fillingDerivative[s][1][k] = dR;
     }
-    outLeft[i * outLeftStep] = sumL;
-    outRight[i * outRightStep] = sumR;
     lastLeft = xL;
     lastRight = xR;
   };
@@ -148,6 +173,7 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
     while (build::StreamBoundary[s] != counter) ++s;
     cursor[s] -= FrameSize;
     if (s == 0) counter = 0;
+    bool decomposed = false;
     if (s < active) {
       // The methods see the state as of this sample.
       frameCounter = counter;
@@ -155,24 +181,41 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
       const int32_t method = methodKind;  // one read: both channels use the same method
       float* const* frame = filling[s];
       float* const* derivative = fillingDerivative[s];
+      // Each channel's frame is mixed into its lanes' frames of this stream.
+      auto aimLanes = [&](int32_t c) {
+        if constexpr (kPartLanes)
+          for (int32_t l = 0; l < lanes; ++l) laneTargets[l] = laneFrame(l, s, c);
+      };
+      decomposed = method == kMethodCombined || method == kMethodFourier ||
+                   method == kMethodWavelet;
       switch (method) {
         case kMethodCombined:
+          aimLanes(0);
           decomposeCombined(frame[0], derivative[0]);
+          aimLanes(1);
           decomposeCombined(frame[1], derivative[1]);
           break;
         case kMethodFourier:
+          aimLanes(0);
           decomposeFourier(frame[0]);
+          aimLanes(1);
           decomposeFourier(frame[1]);
           break;
         case kMethodWavelet:
+          aimLanes(0);
           decomposeWavelet(frame[0]);
+          aimLanes(1);
           decomposeWavelet(frame[1]);
           break;
         default:
           // Not a method: the frame is played back as it was collected.
           break;
       }
+      if constexpr (kPartLanes)
+        for (float*& target : laneTargets) target = nullptr;
     }
+    if constexpr (kPartLanes) laneFrameDecomposed[s] = decomposed;
+    (void)decomposed;
     playingBank[s] = 1 - playingBank[s];
     takeBanks(s);
     mixSample(i, 0, active);
@@ -185,3 +228,6 @@ void DecomposeEffect::processBlock(float** inputs, float** outputs, int32_t samp
   previousLeft = lastLeft;
   previousRight = lastRight;
 }
+
+template void DecomposeEffect::schedule<false>(float**, float** const*, int32_t, int32_t);
+template void DecomposeEffect::schedule<true>(float**, float** const*, int32_t, int32_t);

@@ -109,14 +109,68 @@ void shrinkSmallValues(ValueKind kind, float* values, int32_t n, float threshold
     shrinkSmall<coefficient_rules::SignedCoefficients>(values, n, threshold);
 }
 
+namespace {
+
+// One value of the mix, in the order and with the operands the mix has always
+// used: each part scaled by its gain, the stochastic part plus the deterministic
+// one, the frame plus that sum, then the window.
+struct MixedValue {
+  float deterministic;
+  float stochastic;
+  float frame;
+};
+template <bool kWindowed>
+[[gnu::always_inline]] inline MixedValue mixValue(float frame, float deterministic,
+                                                  float stochastic, Gains gains, float window) {
+  const float d = deterministic * gains.deterministic;
+  const float s = stochastic * gains.stochastic;
+  const float f = frame * gains.original;
+  const float parts = s + d;
+  const float mixed = f + parts;
+  return {d, parts, kWindowed ? mixed * window : mixed};
+}
+
+template <bool kWindowed>
+void mixInPlace(float* __restrict frame, float* __restrict deterministic,
+                float* __restrict stochastic, int32_t n, Gains gains,
+                const float* __restrict window) {
+  for (int32_t i = 0; i < n; ++i) {
+    const MixedValue v = mixValue<kWindowed>(frame[i], deterministic[i], stochastic[i], gains,
+                                             kWindowed ? window[i] : 1.0f);
+    deterministic[i] = v.deterministic;
+    stochastic[i] = v.stochastic;
+    frame[i] = v.frame;
+  }
+}
+
+template <bool kWindowed>
+void mixInto(float* __restrict target, const float* __restrict frame,
+             const float* __restrict deterministic, const float* __restrict stochastic, int32_t n,
+             Gains gains, const float* __restrict window) {
+  for (int32_t i = 0; i < n; ++i)
+    target[i] = mixValue<kWindowed>(frame[i], deterministic[i], stochastic[i], gains,
+                                    kWindowed ? window[i] : 1.0f)
+                    .frame;
+}
+
+}  // namespace
+
 void mixParts(float* frame, float* deterministic, float* stochastic, int32_t n, Gains gains,
               const float* window, int32_t mode) {
-  nspsbMpy1(gains.deterministic, deterministic, n);
-  nspsbMpy1(gains.stochastic, stochastic, n);
-  nspsbMpy1(gains.original, frame, n);
-  nspsbAdd2(deterministic, stochastic, n);
-  nspsbAdd2(stochastic, frame, n);
-  if (windowsOutput(mode)) nspsbMpy2(window, frame, n);
+  // One pass instead of six over the frame; the buffers end as the six left them.
+  if (windowsOutput(mode))
+    mixInPlace<true>(frame, deterministic, stochastic, n, gains, window);
+  else
+    mixInPlace<false>(frame, deterministic, stochastic, n, gains, window);
+}
+
+void mixPartsInto(float* target, const float* frame, const float* deterministic,
+                  const float* stochastic, int32_t n, Gains gains, const float* window,
+                  int32_t mode) {
+  if (windowsOutput(mode))
+    mixInto<true>(target, frame, deterministic, stochastic, n, gains, window);
+  else
+    mixInto<false>(target, frame, deterministic, stochastic, n, gains, window);
 }
 
 FrameWavelet::FrameWavelet(NSPWtState* state, WaveletChoice choice, int32_t order)

@@ -67,6 +67,13 @@ struct Gains {
 void mixParts(float* frame, float* deterministic, float* stochastic, int32_t n, Gains gains,
               const float* window, int32_t mode);
 
+// The same mix into `target`, leaving the frame and both parts as they are, so
+// that one decomposed frame can be mixed at several gains: `target` then holds
+// bit for bit what mixParts would have left in the frame.
+void mixPartsInto(float* target, const float* frame, const float* deterministic,
+                  const float* stochastic, int32_t n, Gains gains, const float* window,
+                  int32_t mode);
+
 // The wavelet transform for one frame: set up from the frame's choices when made
 // (a change of family, order or depth is heard from the next frame on), released
 // when it goes out of scope. Setting up fills the state in place and takes no memory.

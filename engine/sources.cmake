@@ -1,6 +1,7 @@
 set(TOVRASK_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/decompose_effect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_scheduler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/part_lanes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/threshold_shaping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fourier_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wavelet_method.cpp

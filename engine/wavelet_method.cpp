@@ -41,7 +41,5 @@ void DecomposeEffect::decomposeWavelet(float* frame) {
     nspsbZero(stochasticBuffer, n);
   }
 
-  frame_steps::mixParts(frame, deterministicBuffer, stochasticBuffer, n, settings.gains,
-                        windowBuffer, settings.windowMode);
-  spectrumReady = 1;
+  finishFrame(frame, settings);
 }

@@ -91,6 +91,28 @@ TEST_P(AudioPathHeap, NothingIsAllocatedOrReleased) {
   });
   EXPECT_EQ(use.allocations, 0);
   EXPECT_EQ(use.releases, 0);
+
+  // The one-pass mixes of the parts (three lanes, as the stems take them): room
+  // is made beforehand, and nothing is taken while they render.
+  ASSERT_TRUE(effect->preparePartLanes(3));
+  const part_lanes::LaneGains gains[3] = {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+  Stereo lanes[3] = {Stereo(x.size()), Stereo(x.size()), Stereo(x.size())};
+  const HeapUse laneUse = heapUseOf([&] {
+    for (std::size_t t = 0; t < x.size(); t += kBlock) {
+      const int32_t n = static_cast<int32_t>(std::min(kBlock, x.size() - t));
+      float* inputs[2] = {x.left.data() + t, x.right.data() + t};
+      float* laneOutputs[3][2];
+      float** outputs[3];
+      for (int l = 0; l < 3; ++l) {
+        laneOutputs[l][0] = lanes[l].left.data() + t;
+        laneOutputs[l][1] = lanes[l].right.data() + t;
+        outputs[l] = laneOutputs[l];
+      }
+      effect->processPartLanes(inputs, outputs, gains, n);
+    }
+  });
+  EXPECT_EQ(laneUse.allocations, 0) << "part lanes";
+  EXPECT_EQ(laneUse.releases, 0) << "part lanes";
 }
 
 std::vector<Setting> allSettings() {

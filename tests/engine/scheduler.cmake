@@ -18,3 +18,6 @@ if(NOT TOVRASK_SANITIZE)
                          PROPERTIES LABELS no-sanitize)
   endforeach()
 endif()
+
+# Several mixes of the parts from one pass, against separate effects.
+tovrask_add_variant_test(part_lanes_test ${CMAKE_CURRENT_LIST_DIR}/part_lanes_test.cpp)
