@@ -59,10 +59,13 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
   // The residual is always shrunk, and the setting says so from now on.
   thresholdShape = kShapeShift;
 
-  nspcbPolarToCart(a, phaseBuffer, spectrum(), bins);
-  nspsCcsFftNip(spectrum(), deterministicBuffer, FftOrder, NSP_Inv);
-  nspcbPolarToCart(x, phaseBuffer, spectrum(), bins);
-  nspsCcsFftNip(spectrum(), stochasticBuffer, FftOrder, NSP_Inv);
+  // The model and the residual back to spectra in one pass over the bins, the
+  // residual into the derivative's spectrum (its magnitudes are taken); the
+  // inverse transforms may then consume both.
+  SCplx* residualSpectrum = derivativeSpectrum();
+  polarPairToCartesian(a, x, phaseBuffer, spectrum(), residualSpectrum, bins);
+  inverseRealFftConsuming(spectrum(), deterministicBuffer, FftOrder);
+  inverseRealFftConsuming(residualSpectrum, stochasticBuffer, FftOrder);
 
   const frame_steps::FrameWavelet wavelet(&waveletState, settings.wavelet, FftOrder);
   if (wavelet.ready()) {

@@ -41,10 +41,13 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   frame_steps::shapeParts(frame_steps::ValueKind::Magnitudes, deterministic, stochastic, bins,
                           thresholds, settings.shape);
 
-  nspcbPolarToCart(deterministic, phase, spectrum(), bins);
-  nspsCcsFftNip(spectrum(), deterministicBuffer, FftOrder, NSP_Inv);
-  nspcbPolarToCart(stochastic, phase, spectrum(), bins);
-  nspsCcsFftNip(spectrum(), stochasticBuffer, FftOrder, NSP_Inv);
+  // Both parts back to spectra in one pass over the bins (each bin's cosine and
+  // sine serve both), the second into the derivative's spectrum, which this
+  // method has no use for; the inverse transforms may then consume them.
+  SCplx* stochasticSpectrum = derivativeSpectrum();
+  polarPairToCartesian(deterministic, stochastic, phase, spectrum(), stochasticSpectrum, bins);
+  inverseRealFftConsuming(spectrum(), deterministicBuffer, FftOrder);
+  inverseRealFftConsuming(stochasticSpectrum, stochasticBuffer, FftOrder);
 
   finishFrame(frame, settings);
 }
