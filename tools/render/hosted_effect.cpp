@@ -168,6 +168,25 @@ void HostedEffect::stop() {
   running_ = false;
 }
 
+bool HostedEffect::offerPartLanes(int32_t laneCount) {
+  partLanes_ = part_lanes::Request{};
+  if (laneCount < 1 || laneCount > part_lanes::kMaxLanes) return false;
+  part_lanes::Request request{};
+  request.size = sizeof request;
+  request.version = part_lanes::kVersion;
+  request.laneCount = laneCount;
+  const intptr_t answer = dispatch(part_lanes::kOpcode, part_lanes::kIndexTag,
+                                   part_lanes::kValueTag, &request, 0.0f);
+  if (answer != 1 || request.process == nullptr) return false;
+  partLanes_ = request;
+  return true;
+}
+
+void HostedEffect::processPartLanes(float** inputs, float** const* outputs,
+                                    const part_lanes::LaneGains* gains, int32_t frames) {
+  partLanes_.process(record_, inputs, outputs, gains, frames);
+}
+
 void HostedEffect::process(float** inputs, float** outputs, int32_t frames) {
   const bool replacing =
       record_->processBlockEntry != nullptr &&

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/effect_record.h"
+#include "host/part_lanes_request.h"
 #include "tools/render/effect_library.h"
 
 // Where effects come from: a library's exported entry, or the entry of an
@@ -54,6 +55,16 @@ class HostedEffect {
   // cleared outputs.
   void process(float** inputs, float** outputs, int32_t frames);
 
+  // Asks the effect for several mixes of its parts from one pass
+  // (host/part_lanes_request.h). True when it agreed; other effects, and
+  // effects that do not know the request, answer false and are unchanged.
+  bool offerPartLanes(int32_t laneCount);
+  int32_t partLaneCount() const { return partLanes_.process != nullptr ? partLanes_.laneCount : 0; }
+  // One block into every lane: `outputs[i]` takes lane i's channels at `gains[i]`.
+  // Only after offerPartLanes agreed to this many lanes.
+  void processPartLanes(float** inputs, float** const* outputs,
+                        const part_lanes::LaneGains* gains, int32_t frames);
+
   float sampleRate() const { return sampleRate_; }
   int32_t blockSize() const { return blockSize_; }
 
@@ -70,4 +81,5 @@ class HostedEffect {
   float sampleRate_;
   int32_t blockSize_;
   bool running_ = false;
+  part_lanes::Request partLanes_{};
 };

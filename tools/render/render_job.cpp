@@ -25,6 +25,9 @@ struct LaneState {
   ChannelBuffers inputs;
   ChannelBuffers outputs;
   int64_t firstKept;  // stream frame that becomes output frame 0
+  // For a part lane 0: the output channels and gains of every lane of its pass.
+  std::vector<float**> passOutputs;
+  std::vector<part_lanes::LaneGains> passGains;
 };
 
 constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
@@ -47,7 +50,26 @@ RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lane
     longestLatency = std::max(longestLatency, latency);
     states.push_back(LaneState{lane, ChannelBuffers(lane.effect->inputCount(), block),
                                ChannelBuffers(lane.effect->outputCount(), block),
-                               plan.prerollFrames + latency});
+                               plan.prerollFrames + latency, {}, {}});
+  }
+  for (LaneState& first : states) {
+    if (first.lane.partLane != 0) continue;
+    for (LaneState& other : states) {
+      if (other.lane.effect != first.lane.effect || other.lane.partLane < 0) continue;
+      // Lane 0 runs the pass, so it must come first.
+      if (&other < &first) throw RenderError("internal: a part lane comes before lane 0");
+      const auto index = static_cast<size_t>(other.lane.partLane);
+      if (first.passOutputs.size() <= index) {
+        first.passOutputs.resize(index + 1, nullptr);
+        first.passGains.resize(index + 1);
+      }
+      first.passOutputs[index] = other.outputs.pointers.data();
+      first.passGains[index] = other.lane.partGains;
+    }
+    if (static_cast<int32_t>(first.passOutputs.size()) != first.lane.effect->partLaneCount() ||
+        std::find(first.passOutputs.begin(), first.passOutputs.end(), nullptr) !=
+            first.passOutputs.end())
+      throw RenderError("internal: the part lanes of an effect do not match its pass");
   }
   auto totalOf = [&](int64_t frames) {
     return frames == kUnknown ? kUnknown
@@ -93,20 +115,27 @@ RenderResult renderLanes(FrameSource& input, const std::vector<RenderLane>& lane
       LaneState& state = states[laneIndex];
       OutputStats& stats = result.outputs[laneIndex];
       HostedEffect& effect = *state.lane.effect;
-      // A mono file feeds every input; otherwise channel c feeds input c and
-      // inputs beyond the file's channels hear silence.
-      for (int c = 0; c < effect.inputCount(); ++c) {
-        float* channel = state.inputs.pointers[static_cast<size_t>(c)];
-        const int source = fileChannels == 1 ? 0 : c;
-        if (source >= fileChannels) {
-          std::fill(channel, channel + used, 0.0f);
-          continue;
+      // The other lanes of a one-pass render get their samples with lane 0's.
+      if (state.lane.partLane <= 0) {
+        // A mono file feeds every input; otherwise channel c feeds input c and
+        // inputs beyond the file's channels hear silence.
+        for (int c = 0; c < effect.inputCount(); ++c) {
+          float* channel = state.inputs.pointers[static_cast<size_t>(c)];
+          const int source = fileChannels == 1 ? 0 : c;
+          if (source >= fileChannels) {
+            std::fill(channel, channel + used, 0.0f);
+            continue;
+          }
+          for (int32_t i = 0; i < used; ++i)
+            channel[i] = fileBlock[static_cast<size_t>(i) * static_cast<size_t>(fileChannels) +
+                                   static_cast<size_t>(source)];
         }
-        for (int32_t i = 0; i < used; ++i)
-          channel[i] = fileBlock[static_cast<size_t>(i) * static_cast<size_t>(fileChannels) +
-                                 static_cast<size_t>(source)];
+        if (state.lane.partLane == 0)
+          effect.processPartLanes(state.inputs.pointers.data(), state.passOutputs.data(),
+                                  state.passGains.data(), used);
+        else
+          effect.process(state.inputs.pointers.data(), state.outputs.pointers.data(), used);
       }
-      effect.process(state.inputs.pointers.data(), state.outputs.pointers.data(), used);
 
       // The part of this block that lands in the output.
       const int64_t from = std::max<int64_t>(streamed, state.firstKept);

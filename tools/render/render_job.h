@@ -33,6 +33,12 @@ struct RenderLane {
   // Each output sample is multiplied by this (stems at the input's level);
   // exactly 1 leaves the effect's samples untouched.
   float outputScale = 1.0f;
+  // Lanes that name the same effect and a part lane each (0, 1, ... in order,
+  // the effect having agreed to that many: HostedEffect::offerPartLanes) are
+  // rendered by one pass of that effect, lane i at gains `partGains`. -1: the
+  // lane runs the effect's own process entry.
+  int32_t partLane = -1;
+  part_lanes::LaneGains partGains{};
 };
 
 struct RenderPlan {

@@ -149,9 +149,20 @@ StemLevel stemLevelOf(const HostedEffect& effect) {
 RenderSession::RenderSession(const EffectSource& source, const RenderSettings& settings,
                              float sampleRate, bool stems)
     : settings_(settings), stems_(stems) {
-  // Stems run one effect per part, side by side over one reading of the
-  // input; each gets the user's settings, then its part's gains.
+  // Stems come from one pass of one effect when it offers that (Tovrask
+  // decomposes each frame once and mixes it once per part); any other effect
+  // runs once per part, side by side over one reading of the input, each with
+  // the user's settings and then its part's gains.
   const size_t count = stems ? stemParts().size() : 1;
+  if (stems) {
+    auto effect = std::make_unique<HostedEffect>(source, sampleRate, settings.blockSize);
+    applyRenderSettings(*effect, settings);
+    if (effect->offerPartLanes(static_cast<int32_t>(count))) {
+      stemLevel_ = stemLevelOf(*effect);
+      effects_.push_back(std::move(effect));
+      return;
+    }
+  }
   for (size_t i = 0; i < count; ++i) {
     auto effect = std::make_unique<HostedEffect>(source, sampleRate, settings.blockSize);
     applyRenderSettings(*effect, settings);
@@ -193,9 +204,18 @@ RenderResult RenderSession::run(FrameSource& input, const std::vector<FrameSink*
   plan.outputChannels = outputChannels;
 
   std::vector<RenderLane> lanes;
-  for (size_t i = 0; i < effects_.size(); ++i) {
-    effects_[i]->start();
-    lanes.push_back(RenderLane{effects_[i].get(), outputs[i], stems_ ? stemLevel_.scale : 1.0f});
+  const float scale = stems_ ? stemLevel_.scale : 1.0f;
+  for (auto& effect : effects_) effect->start();
+  if (effects_.front()->partLaneCount() > 0) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+      const StemPart& part = stemParts()[i];
+      lanes.push_back(RenderLane{effects_.front().get(), outputs[i], scale,
+                                 static_cast<int32_t>(i),
+                                 {part.original, part.deterministic, part.stochastic}});
+    }
+  } else {
+    for (size_t i = 0; i < effects_.size(); ++i)
+      lanes.push_back(RenderLane{effects_[i].get(), outputs[i], scale});
   }
   const RenderResult result = renderLanes(input, lanes, plan, progress);
   for (auto& effect : effects_) effect->stop();
