@@ -1,7 +1,9 @@
 // The cost of decomposing one frame of one channel with each method, next to
 // the cost of the Fourier transforms a frame needs at least (one forward and two
-// inverse), so that each method can be read as a multiple of its transforms.
+// inverse, through the layer and straight through FFTW), so that each method can
+// be read as a multiple of its transforms.
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <cmath>
 #include <cstdint>
@@ -111,6 +113,33 @@ void BM_FrameTransforms(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameTransforms);
+
+// The floor every Fourier frame is measured against: the same three transforms
+// straight through FFTW (FFTW_ESTIMATE plans, as the layer makes), each inverse
+// on a copy of the spectrum, since the c2r plans overwrite their input.
+void BM_RawFftwTransforms(benchmark::State& state) {
+  AlignedBuffer frame(kN), first(kN), second(kN);
+  AlignedBuffer spectrum(2 * build::BinCount), copy(2 * build::BinCount);
+  auto* bins = reinterpret_cast<fftwf_complex*>(spectrum.data());
+  auto* scratch = reinterpret_cast<fftwf_complex*>(copy.data());
+  const fftwf_plan forward = fftwf_plan_dft_r2c_1d(kN, frame, bins, FFTW_ESTIMATE);
+  const fftwf_plan inverse = fftwf_plan_dft_c2r_1d(kN, scratch, first, FFTW_ESTIMATE);
+  const std::size_t spectrumBytes = sizeof(float) * 2 * build::BinCount;
+  for (auto _ : state) {
+    std::memcpy(frame, frames().signal, sizeof(float) * kN);
+    fftwf_execute_dft_r2c(forward, frame, bins);
+    std::memcpy(copy, spectrum, spectrumBytes);
+    fftwf_execute_dft_c2r(inverse, scratch, first);
+    std::memcpy(copy, spectrum, spectrumBytes);
+    fftwf_execute_dft_c2r(inverse, scratch, second);
+    benchmark::DoNotOptimize(first.data());
+    benchmark::DoNotOptimize(second.data());
+    benchmark::ClobberMemory();
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_destroy_plan(inverse);
+}
+BENCHMARK(BM_RawFftwTransforms);
 
 }  // namespace
 

@@ -118,6 +118,51 @@ void realTimeFactor(benchmark::State& state) {
                  std::to_string(build::FrameSize));
 }
 
+// The three stems (deterministic, stochastic, original) of one second of audio:
+// three effects with the stems' gains, as any host renders them, against one
+// effect's three part lanes, which decompose each frame once.
+void stems(benchmark::State& state) {
+  const auto method = static_cast<int32_t>(state.range(0));
+  const bool onePass = state.range(1) != 0;
+  const part_lanes::LaneGains gains[3] = {{0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+  std::unique_ptr<DecomposeEffect> effects[3];
+  for (int32_t i = 0; i < (onePass ? 1 : 3); ++i) {
+    effects[i] = makeEffect(method, 4, kHaar);
+    if (!onePass) {
+      effects[i]->setParameterValue(3, gains[i].original);
+      effects[i]->setParameterValue(4, gains[i].deterministic);
+      effects[i]->setParameterValue(5, gains[i].stochastic);
+    }
+  }
+  if (onePass) effects[0]->preparePartLanes(3);
+  const Signal& x = signal();
+  std::vector<float> out(6 * 512);
+  float* channels[3][2] = {{&out[0], &out[512]}, {&out[1024], &out[1536]}, {&out[2048], &out[2560]}};
+  float** lanes[3] = {channels[0], channels[1], channels[2]};
+  double cpu = 0.0;
+  double audio = 0.0;
+  for (auto _ : state) {
+    const double start = threadSeconds();
+    for (std::size_t t = 0; t < x.left.size(); t += 512) {
+      const auto n = static_cast<int32_t>(std::min<std::size_t>(512, x.left.size() - t));
+      float* inputs[2] = {const_cast<float*>(x.left.data()) + t,
+                          const_cast<float*>(x.right.data()) + t};
+      if (onePass) {
+        effects[0]->processPartLanes(inputs, lanes, gains, n);
+      } else {
+        for (int32_t i = 0; i < 3; ++i) effects[i]->processBlock(inputs, channels[i], n);
+      }
+    }
+    cpu += threadSeconds() - start;
+    audio += static_cast<double>(x.left.size()) / kRate;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["cpu_per_audio"] = cpu / audio;
+  state.SetLabel(std::string(methodName(method)) + " x4, " +
+                 (onePass ? "one pass, three lanes" : "three effects") + ", frame " +
+                 std::to_string(build::FrameSize));
+}
+
 // Wall time of a block that completes a frame, over the block's duration.
 void worstBlock(benchmark::State& state) {
   const auto method = static_cast<int32_t>(state.range(0));
@@ -167,6 +212,11 @@ BENCHMARK(realTimeFactor)
     ->ArgNames({"method", "overlap", "family"})
     ->ArgsProduct({{kNoMethod, kMethodFourier}, {1, 2, 4}, {kHaar}})
     ->ArgsProduct({{kMethodCombined, kMethodWavelet}, {1, 2, 4}, {kHaar, kCoifman5}})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(stems)
+    ->ArgNames({"method", "one_pass"})
+    ->ArgsProduct({{kMethodCombined, kMethodFourier, kMethodWavelet}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(worstBlock)
