@@ -1,5 +1,7 @@
 """tovrask.Effect: streaming with the plug-in's latency, parameters as
 attributes, and the errors of both."""
+import threading
+
 import numpy as np
 import pytest
 
@@ -112,3 +114,28 @@ def test_an_effect_survives_non_finite_blocks(signal):
     fresh.process(np.zeros((2, 5000 + 2 * 4096)))
     audio = signal(2, 9000)
     np.testing.assert_array_equal(effect.process(audio), fresh.process(audio))
+
+
+def test_one_effect_used_by_two_threads_at_once_refuses_the_second(signal):
+    effect = tovrask.Effect(method="combined", overlap="(4) both")
+    long_block = signal(2, 44100 * 60)
+    finished = threading.Event()
+
+    def work():
+        while not finished.is_set():
+            try:  # the other thread may hold it for a moment first
+                effect.process(long_block)
+                finished.set()
+            except RuntimeError:
+                pass
+    worker = threading.Thread(target=work)
+    worker.start()
+    refused = None
+    while refused is None and not finished.is_set():
+        try:
+            effect.process(np.zeros((2, 16), dtype=np.float32))
+        except RuntimeError as error:
+            refused = error
+    worker.join()
+    assert refused is not None and "give each thread its own" in str(refused)
+    assert effect.process(np.zeros((2, 16), dtype=np.float32)).shape == (2, 16)
