@@ -25,7 +25,7 @@
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
 #include "tests/support/recording_host.h"
-#include "tests/support/float_specials.h"
+#include "tests/support/unusual_floats.h"
 
 namespace {
 

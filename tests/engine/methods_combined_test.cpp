@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/engine/methods_support.h"
-#include "tests/support/float_specials.h"
+#include "tests/support/unusual_floats.h"
 
 namespace {
 

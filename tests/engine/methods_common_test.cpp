@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/engine/methods_support.h"
-#include "tests/support/float_specials.h"
+#include "tests/support/unusual_floats.h"
 
 namespace {
 

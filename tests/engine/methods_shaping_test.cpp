@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "tests/engine/methods_support.h"
-#include "tests/support/float_specials.h"
+#include "tests/support/unusual_floats.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/peak_math.h"
 #include "engine/peak_model_kernels.h"
 #include "signal/cpu_features.h"
-#include "tests/support/float_specials.h"
+#include "tests/support/unusual_floats.h"
 
 namespace {
 

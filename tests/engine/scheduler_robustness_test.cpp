@@ -8,7 +8,7 @@
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
 #include "tests/support/recording_host.h"
-#include "tests/support/float_specials.h"
+#include "tests/support/unusual_floats.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/effect_base.h"
-#include "tests/support/float_specials.h"
+#include "tests/support/unusual_floats.h"
 
 namespace {
 

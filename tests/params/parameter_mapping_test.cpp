@@ -9,7 +9,7 @@
 #include "tests/params/effect_state.h"
 #include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
-#include "tests/support/float_specials.h"
+#include "tests/support/unusual_floats.h"
 
 namespace {
 
