@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 
 #include "engine/decompose_effect.h"
 #include "host/opcodes.h"
+#include "tests/support/noise.h"
 
 namespace {
 
@@ -70,15 +70,14 @@ Outcome runThreeThreads(EffectRecord* record, uint32_t seed) {
   Outcome outcome;
 
   std::thread audio([&] {
-    std::minstd_rand random(seed);
-    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    test_support::NoiseSource random(seed);
     std::vector<float> left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock);
     float* inputs[] = {left.data(), right.data()};
     float* outputs[] = {outLeft.data(), outRight.data()};
     while (!stop.load(std::memory_order_relaxed)) {
       for (int32_t n = 0; n < kBlock; ++n) {
-        left[n] = sample(random);
-        right[n] = sample(random);
+        left[n] = random.between(-1.0f, 1.0f);
+        right[n] = random.between(-1.0f, 1.0f);
       }
       record->processBlockEntry(record, inputs, outputs, kBlock);
       for (int32_t n = 0; n < kBlock; ++n)
@@ -88,12 +87,11 @@ Outcome runThreeThreads(EffectRecord* record, uint32_t seed) {
   });
 
   std::thread parameters([&] {
-    std::minstd_rand random(seed + 1);
-    std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    test_support::NoiseSource random(seed + 1);
     while (!stop.load(std::memory_order_relaxed)) {
       for (int32_t index = 0; index < kParameterCount; ++index) {
         // Gains stay low so the sum of the parts cannot run away from the input.
-        const float v = index >= 3 && index <= 5 ? 0.3f * value(random) : value(random);
+        const float v = index >= 3 && index <= 5 ? 0.3f * random.unit() : random.unit();
         record->parameterSetEntry(record, index, v);
         record->parameterGetEntry(record, index);
         ++outcome.settings;

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/peak_math.h"
 #include "engine/peak_model_kernels.h"
 #include "signal/cpu_features.h"
+#include "tests/support/noise.h"
 #include "tests/support/unusual_floats.h"
 
 namespace {
@@ -122,13 +122,12 @@ std::vector<Build> builds() {
 }
 
 TEST(PeakKernels, EstimatesMatchTheOneValueFunction) {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<float> magnitude(1e-6f, 100.0f);
-  std::uniform_real_distribution<float> ratio(0.0f, 1.2f);  // past 1: no sinusoid
+  test_support::NoiseSource random(11);
   std::vector<float> x, dx;
   for (int i = 0; i < 3001; ++i) {
-    x.push_back(magnitude(random));
-    dx.push_back(x.back() * ratio(random) * 88200.0f);
+    x.push_back(random.between(1e-6f, 100.0f));
+    // Ratios past 1 belong to no sinusoid.
+    dx.push_back(x.back() * random.between(0.0f, 1.2f) * 88200.0f);
   }
   const float awkward[][2] = {{1.0f, 0.0f},  {1.0f, 88200.0f}, {1e-30f, 1.0f}, {kInf, 1.0f},
                               {1.0f, kInf},  {kNaN, 1.0f},     {1.0f, kNaN},   {-1.0f, 100.0f},
@@ -148,10 +147,7 @@ TEST(PeakKernels, EstimatesMatchTheOneValueFunction) {
 }
 
 TEST(PeakKernels, LobesMatchTheOneValueFunction) {
-  std::mt19937 random(12);
-  std::uniform_real_distribution<float> near(-3.0f, 3.0f);
-  std::vector<float> d;
-  for (int i = 0; i < 2003; ++i) d.push_back(near(random));
+  std::vector<float> d = test_support::noiseBetween(2003, 12, -3.0f, 3.0f);
   // The centre, one bin out (0 / 0), far out (beyond the vector sine, and where
   // the square overflows), and values that are not distances at all.
   const float awkward[] = {0.0f, -0.0f, 1.0f,  -1.0f,  std::nextafter(1.0f, 2.0f),
@@ -174,14 +170,12 @@ TEST(PeakKernels, MarksFollowThePeakRule) {
   constexpr int32_t kBins = 1025;
   const float width = 44100.0f / 2048.0f;
   const float half = 44100.0f / 4096.0f;
-  std::mt19937 random(13);
-  std::uniform_real_distribution<float> level(0.0f, 1.0f);
-  std::uniform_real_distribution<float> offset(-0.7f, 0.7f);
+  test_support::NoiseSource random(13);
   std::vector<float> x(kBins), e(kBins);
   for (int32_t k = 0; k < kBins; ++k) {
     // Plateaus and ties now and then, and estimates on both sides of the edges.
-    x[k] = (k % 17 == 5) ? x[k - 1] : std::floor(level(random) * 50.0f);
-    e[k] = (static_cast<float>(k) + offset(random)) * width;
+    x[k] = (k % 17 == 5) ? x[k - 1] : std::floor(random.unit() * 50.0f);
+    e[k] = (static_cast<float>(k) + random.between(-0.7f, 0.7f)) * width;
   }
   e[100] = kNaN;
   x[200] = kNaN;
@@ -207,16 +201,14 @@ TEST(PeakKernels, MarksFollowThePeakRule) {
 TEST(PeakKernels, LobeDistancesAndAmplitudesFollowTheModel) {
   const float binsPerHertz = 4096.0f / 44100.0f;
   const float width = 44100.0f / 4096.0f;
-  std::mt19937 random(14);
-  std::uniform_real_distribution<float> offset(-0.5f, 0.5f);
-  std::uniform_real_distribution<float> level(0.0f, 10.0f);
+  test_support::NoiseSource random(14);
   std::vector<int32_t> peaks;
-  for (int32_t k = 2; k < 2040; k += 3 + static_cast<int32_t>(level(random))) peaks.push_back(k);
+  for (int32_t k = 2; k < 2040; k += random.integerIn(3, 12)) peaks.push_back(k);
   const auto count = static_cast<int32_t>(peaks.size());
   std::vector<float> estimates(2049), x(2049);
   for (int32_t k = 0; k < 2049; ++k) {
-    estimates[k] = (static_cast<float>(k) + offset(random)) * width;
-    x[k] = level(random);
+    estimates[k] = (static_cast<float>(k) + random.between(-0.5f, 0.5f)) * width;
+    x[k] = random.between(0.0f, 10.0f);
   }
   estimates[peaks[3]] = static_cast<float>(peaks[3]) * width;  // on a centre
   const float threshold = 2.0f;

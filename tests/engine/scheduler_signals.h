@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "engine/decompose_effect.h"
 #include "tests/support/bit_equality.h"
+#include "tests/support/noise.h"
 
 namespace scheduler_test {
 
@@ -22,13 +22,11 @@ struct Stereo {
 };
 
 // Uniform noise in [-1, 1] without exact zeros, so a sign or a lost sample shows.
+// The right channel's seed is the left's complement, so the two never match.
 inline Stereo noise(std::size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> value(0.001f, 1.0f);
-  std::bernoulli_distribution negative(0.5);
-  Stereo x(n);
-  for (std::vector<float>* channel : {&x.left, &x.right})
-    for (float& v : *channel) v = negative(random) ? -value(random) : value(random);
+  Stereo x;
+  x.left = test_support::noiseAwayFromZero(n, seed, 0.001f);
+  x.right = test_support::noiseAwayFromZero(n, ~seed, 0.001f);
   return x;
 }
 

@@ -108,10 +108,9 @@ TEST_P(SchedulerOverlap, BlockSizesDoNotChangeTheOutput) {
   preserveFrames(*whole, GetParam());
   const Stereo reference = run(*whole, x, {static_cast<int32_t>(x.size())});
 
-  std::mt19937 random(GetParam());
-  std::uniform_int_distribution<int32_t> size(0, kFrame + 3);
+  test_support::NoiseSource random(GetParam());
   std::vector<int32_t> blocks = {0, 1, 1, 0, 2, 3, kFrame / 4 - 1, kFrame, 0, kFrame + 1, 1};
-  for (int i = 0; i < 40; ++i) blocks.push_back(size(random));
+  for (int i = 0; i < 40; ++i) blocks.push_back(random.integerIn(0, kFrame + 3));
   auto pieces = make();
   preserveFrames(*pieces, GetParam());
   const Stereo y = run(*pieces, x, blocks);
@@ -198,8 +197,7 @@ TEST_P(SchedulerFrames, FramesHoldTheLastFrameSizeSamplesAndBoundariesStayPut) {
   const Stereo x = noise(total, fc.seed);
   const int32_t active = fc.overlapFactor == 4 ? 4 : fc.overlapFactor == 2 ? 2 : 1;
 
-  std::mt19937 random(fc.seed);
-  std::uniform_int_distribution<int32_t> blockSize(0, kFrame / 3);
+  test_support::NoiseSource random(fc.seed);
   std::vector<Boundary> boundaries;
   std::array<int, build::StreamCount> inspected{};
   std::array<int64_t, build::StreamCount> lastInspected = {-1, -1, -1, -1};
@@ -230,7 +228,7 @@ TEST_P(SchedulerFrames, FramesHoldTheLastFrameSizeSamplesAndBoundariesStayPut) {
       const int32_t ahead = kFrame - e.streamCursor[s];
       room = std::min(room, ahead == 0 ? kFrame : ahead);
     }
-    int64_t n = std::min<int64_t>({blockSize(random), room, total - t});
+    int64_t n = std::min<int64_t>({random.integerIn(0, kFrame / 3), room, total - t});
     if (fc.resumeAt > t) n = std::min(n, fc.resumeAt - t);
 
     std::vector<float> inL(x.left.begin() + t, x.left.begin() + t + n);

@@ -5,18 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/decompose_effect.h"
 #include "lv2/control_ports.h"
 #include "lv2/plugin_instance.h"
+#include "tests/support/bit_equality.h"
+#include "tests/support/noise.h"
 
 namespace lv2_test {
 
@@ -124,16 +125,12 @@ inline std::unique_ptr<DecomposeEffect> vstEffect(
 
 // Uniform noise in [-0.5, 0.5] with some tones, different on each channel.
 inline std::vector<float> testSignal(std::size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> value(-0.5f, 0.5f);
-  std::vector<float> x(n);
+  std::vector<float> x = test_support::uniformNoise(n, seed, 0.5f);
   for (std::size_t t = 0; t < n; ++t)
-    x[t] = value(random) * 0.3f + 0.4f * std::sin(0.05f * static_cast<float>(t) * (1.0f + seed));
+    x[t] = x[t] * 0.3f + 0.4f * std::sin(0.05f * static_cast<float>(t) * (1.0f + seed));
   return x;
 }
 
-inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using test_support::sameBits;
 
 }  // namespace lv2_test

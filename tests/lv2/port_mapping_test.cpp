@@ -135,13 +135,12 @@ TEST(PortMapping, GainsInDecibels) {
 // applied to a fresh LV2 instance: the same settings. Random values for every
 // parameter, and the band edges of the stepped ones.
 TEST(PortMapping, EveryVst2SettingIsReachable) {
-  std::mt19937 random(13);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  test_support::NoiseSource random(13);
   std::vector<std::vector<std::pair<int32_t, float>>> cases;
   for (int n = 0; n < 300; ++n) {
     std::vector<std::pair<int32_t, float>> values;
     for (int32_t i = 0; i < kParameterCount; ++i) {
-      float v = unit(random);
+      float v = random.unit();
       // Gains: silence, full and values in between all occur.
       if (i >= 3 && i <= 5 && n % 3 != 0) v = n % 3 == 1 ? 0.0f : 1.0f;
       values.emplace_back(i, v);

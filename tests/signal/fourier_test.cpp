@@ -59,8 +59,9 @@ class FourierOracle : public ::testing::Test {
     for (int order : {10, 12}) {
       ASSERT_TRUE(nspsFftPrepare(order));
       const int n = 1 << order;
-      FrameCase c{order, randomSamples(static_cast<std::size_t>(n), seed++), {}, 0, 0};
-      const std::vector<float> parts = randomSamples(static_cast<std::size_t>(n + 2), seed++, -30.0f, 30.0f);
+      FrameCase c{order, test_support::uniformNoise(static_cast<std::size_t>(n), seed++), {}, 0, 0};
+      const std::vector<float> parts =
+          test_support::noiseBetween(static_cast<std::size_t>(n + 2), seed++, -30.0f, 30.0f);
       for (int k = 0; k <= n / 2; ++k) c.spectrum.push_back(SCplx{parts[2 * k], parts[2 * k + 1]});
       c.forwardJob = oracle_->rfft(c.frame);
       c.inverseJob = oracle_->irfft(c.spectrum, n);
@@ -160,7 +161,8 @@ TEST(Fourier, InverseIgnoresImaginaryPartsOfTheEndBins) {
     for (std::size_t offset : {0u, 1u}) {
       TestBuffer withParts(static_cast<std::size_t>(2 * bins), offset);
       TestBuffer withoutParts(static_cast<std::size_t>(2 * bins), offset);
-      const std::vector<float> values = randomSamples(static_cast<std::size_t>(2 * bins), 7 + order);
+      const std::vector<float> values =
+          test_support::uniformNoise(static_cast<std::size_t>(2 * bins), 7 + order);
       std::copy(values.begin(), values.end(), withParts.data());
       std::copy(values.begin(), values.end(), withoutParts.data());
       withParts.complex()[0].im = 123.0f;
@@ -182,7 +184,7 @@ TEST(Fourier, RequestsThatCannotRunWriteZeros) {
   const int order = 10;
   const int n = 1 << order;
   ASSERT_TRUE(nspsFftPrepare(order));
-  const std::vector<float> frame = randomSamples(static_cast<std::size_t>(n), 3);
+  const std::vector<float> frame = test_support::uniformNoise(static_cast<std::size_t>(n), 3);
   std::vector<SCplx> spectrum(static_cast<std::size_t>(n / 2 + 1), SCplx{1.0f, 1.0f});
   std::vector<float> samples(static_cast<std::size_t>(n), 1.0f);
   auto spectrumIsZero = [&] {
@@ -227,7 +229,8 @@ TEST(Fourier, ConsumingInverseGivesTheSameSamples) {
     ASSERT_TRUE(nspsFftPrepare(order));
     const int n = 1 << order;
     const int bins = n / 2 + 1;
-    const std::vector<float> parts = randomSamples(static_cast<std::size_t>(2 * bins + 2), 40 + order);
+    const std::vector<float> parts =
+        test_support::uniformNoise(static_cast<std::size_t>(2 * bins + 2), 40 + order);
     for (const int shift : {0, 1}) {  // a float's shift takes the arrays off FFTW's alignment
       std::vector<SCplx> kept(static_cast<std::size_t>(bins + 1));
       std::vector<SCplx> consumed(static_cast<std::size_t>(bins + 1));
@@ -264,7 +267,7 @@ TEST(Fourier, ConsumingInverseGivesTheSameSamples) {
 // Transforms never plan: an order nobody prepared answers with zeros.
 TEST(Fourier, UnpreparedOrderWritesZeros) {
   const int n = 1 << kUnpreparedOrder;
-  const std::vector<float> frame = randomSamples(static_cast<std::size_t>(n), 5);
+  const std::vector<float> frame = test_support::uniformNoise(static_cast<std::size_t>(n), 5);
   std::vector<SCplx> spectrum(static_cast<std::size_t>(n / 2 + 1), SCplx{1.0f, 1.0f});
   nspsRealFftNip(frame.data(), spectrum.data(), kUnpreparedOrder, NSP_Forw);
   EXPECT_TRUE(std::all_of(spectrum.begin(), spectrum.end(),
@@ -293,7 +296,7 @@ TEST(Fourier, OrderOutOfRangeIsRefusedAndWritesNothing) {
 TEST(Fourier, PreparingFromManyThreadsAtOnceGivesOneWorkingPlan) {
   const int order = 9;
   const int n = 1 << order;
-  const std::vector<float> frame = randomSamples(static_cast<std::size_t>(n), 9);
+  const std::vector<float> frame = test_support::uniformNoise(static_cast<std::size_t>(n), 9);
   std::vector<std::thread> threads;
   std::vector<int> prepared(8, 0);
   std::vector<std::vector<float>> results(8, std::vector<float>(static_cast<std::size_t>(n)));
@@ -319,7 +322,7 @@ TEST(Fourier, NaNAndInfinityComeThroughWithoutCrashing) {
   const int order = 10;
   const int n = 1 << order;
   ASSERT_TRUE(nspsFftPrepare(order));
-  std::vector<float> frame = randomSamples(static_cast<std::size_t>(n), 4);
+  std::vector<float> frame = test_support::uniformNoise(static_cast<std::size_t>(n), 4);
   frame[17] = std::numeric_limits<float>::quiet_NaN();
   std::vector<SCplx> spectrum(static_cast<std::size_t>(n / 2 + 1));
   nspsRealFftNip(frame.data(), spectrum.data(), order, NSP_Forw);

@@ -72,7 +72,7 @@ TEST(SignalHeapUse, NoCallOfAFrameAllocates) {
     const std::size_t n = std::size_t{1} << order;
     for (std::size_t offset : {0u, 1u}) {  // aligned and unaligned FFTW plans
       TestBuffer a(n + 2, offset), b(n + 2, offset), c(n + 2, offset);
-      const std::vector<float> noise = randomSamples(n + 2, 800);
+      const std::vector<float> noise = test_support::uniformNoise(n + 2, 800);
       for (std::size_t i = 0; i < n + 2; ++i) a[i] = b[i] = c[i] = noise[i];
       for (const FrameCalls& call : calls) {
         EXPECT_EQ(allocationsDuring([&] { call.run(order, a, b, c); }), 0)
@@ -85,7 +85,8 @@ TEST(SignalHeapUse, NoCallOfAFrameAllocates) {
 TEST(SignalHeapUse, WaveletFramesDoNotAllocate) {
   const int order = 12;
   const std::size_t n = std::size_t{1} << order;
-  std::vector<float> workspace(n), frame = randomSamples(n, 801), coefficients(n), back(n);
+  std::vector<float> workspace(n), coefficients(n), back(n);
+  std::vector<float> frame = test_support::uniformNoise(n, 801);
   NSPWtState state{};
   nspsWtAttachWorkspace(&state, workspace.data(), static_cast<int>(n));
   const int families[][3] = {{NSP_Haar, 0, 0}, {NSP_Daublet, 10, 0}, {NSP_Symmlet, 7, 0},

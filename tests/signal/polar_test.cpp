@@ -34,9 +34,9 @@ constexpr double kCartesianUlps = 1.75;
 // axes, the diagonals, subnormal and huge parts.
 std::vector<SCplx> testValues() {
   std::vector<SCplx> values;
-  const std::vector<float> parts = randomSamples(40000, 201, -1000.0f, 1000.0f);
+  const std::vector<float> parts = test_support::noiseBetween(40000, 201, -1000.0f, 1000.0f);
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) values.push_back(SCplx{parts[i], parts[i + 1]});
-  const std::vector<float> small = randomSamples(2000, 202, -1e-3f, 1e-3f);
+  const std::vector<float> small = test_support::noiseBetween(2000, 202, -1e-3f, 1e-3f);
   for (std::size_t i = 0; i + 1 < small.size(); i += 2) values.push_back(SCplx{small[i] * 1e3f, small[i + 1]});
   const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 3.5f, 1e-40f, -1e-40f, 3e38f, -2e38f, 1e-30f};
   for (float re : special) {
@@ -46,8 +46,8 @@ std::vector<SCplx> testValues() {
 }
 
 std::vector<float> testPhases() {
-  std::vector<float> phases = randomSamples(20000, 203, -kPi, kPi);
-  const std::vector<float> wide = randomSamples(2000, 204, -8000.0f, 8000.0f);
+  std::vector<float> phases = test_support::noiseBetween(20000, 203, -kPi, kPi);
+  const std::vector<float> wide = test_support::noiseBetween(2000, 204, -8000.0f, 8000.0f);
   phases.insert(phases.end(), wide.begin(), wide.end());
   // Multiples of pi/2 and pi/4, where the cosine or sine is tiny or the quadrant
   // changes, and values past the fast path's limit.
@@ -66,7 +66,8 @@ class PolarOracle : public ::testing::Test {
     values_ = new std::vector<SCplx>(testValues());
     phases_ = new std::vector<float>(testPhases());
     // Magnitudes: random of both signs, with zeros and a few large ones.
-    magnitudes_ = new std::vector<float>(randomSamples(phases_->size(), 205, -50.0f, 50.0f));
+    magnitudes_ =
+        new std::vector<float>(test_support::noiseBetween(phases_->size(), 205, -50.0f, 50.0f));
     (*magnitudes_)[0] = 0.0f;
     (*magnitudes_)[1] = -0.0f;
     (*magnitudes_)[2] = 3e38f;
@@ -167,7 +168,7 @@ TEST(Polar, RoundTripRestoresTheSpectrum) {
 // A negative magnitude points the value against its phase; a zero magnitude gives
 // a zero value.
 TEST(Polar, NegativeAndZeroMagnitudesAreUsedAsTheyAre) {
-  const std::vector<float> phases = randomSamples(100, 301, -kPi, kPi);
+  const std::vector<float> phases = test_support::noiseBetween(100, 301, -kPi, kPi);
   std::vector<float> positive(phases.size(), 2.5f);
   std::vector<float> negative(phases.size(), -2.5f);
   std::vector<float> zero(phases.size(), 0.0f);
@@ -305,8 +306,8 @@ TEST(Polar, InstructionSetBuildsAgreeBitForBit) {
   const int n = static_cast<int>(values.size());
   const std::vector<float> phases = testPhases();
   const int bins = static_cast<int>(phases.size());
-  const std::vector<float> magnitudes = randomSamples(phases.size(), 302, -5.0f, 5.0f);
-  const std::vector<float> others = randomSamples(phases.size(), 303, -5.0f, 5.0f);
+  const std::vector<float> magnitudes = test_support::noiseBetween(phases.size(), 302, -5.0f, 5.0f);
+  const std::vector<float> others = test_support::noiseBetween(phases.size(), 303, -5.0f, 5.0f);
   std::vector<float> m1(values.size()), p1(values.size()), o1(values.size());
   signal_polar::cartToPolarPortable(values.data(), m1.data(), p1.data(), n);
   signal_polar::magnitudePortable(values.data(), o1.data(), n);
@@ -342,8 +343,8 @@ TEST(Polar, PairedConversionIsTwoSingleOnes) {
   std::vector<float> phases = testPhases();
   phases.insert(phases.end(), {kNaN, kInf, -kInf});
   const int n = static_cast<int>(phases.size());
-  std::vector<float> first = randomSamples(phases.size(), 304, -5.0f, 5.0f);
-  std::vector<float> second = randomSamples(phases.size(), 305, -5.0f, 5.0f);
+  std::vector<float> first = test_support::noiseBetween(phases.size(), 304, -5.0f, 5.0f);
+  std::vector<float> second = test_support::noiseBetween(phases.size(), 305, -5.0f, 5.0f);
   first[0] = kNaN;
   second[1] = kInf;
   first[2] = -0.0f;

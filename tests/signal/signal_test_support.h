@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
-#include <random>
 #include <vector>
 
 #include "signal/signal_library.h"
+#include "tests/support/noise.h"
 
 // Float storage on a 64-byte boundary, optionally shifted by `offset` floats so a
 // test can hand the transforms an array that is not SIMD aligned.
@@ -35,15 +35,6 @@ class TestBuffer {
   float* data_;
   std::size_t size_;
 };
-
-inline std::vector<float> randomSamples(std::size_t n, unsigned seed, float low = -1.0f,
-                                        float high = 1.0f) {
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> distribution(low, high);
-  std::vector<float> samples(n);
-  for (float& s : samples) s = distribution(generator);
-  return samples;
-}
 
 // Distance of a float result from the exact value, in units of the spacing of
 // floats at the exact value rounded to float (so 0.5 is the best a correctly

@@ -50,8 +50,10 @@ class Elementwise : public ::testing::TestWithParam<ElementwiseCase> {};
 TEST_P(Elementwise, MatchesTheScalarOperationOnEveryElement) {
   const ElementwiseCase& c = GetParam();
   for (int n : {1, 3, 7, 8, 9, 17, 1023, 4096}) {
-    std::vector<float> source = randomSamples(static_cast<std::size_t>(n), 11, -3.0f, 3.0f);
-    std::vector<float> target = randomSamples(static_cast<std::size_t>(n) + 1, 12, -3.0f, 3.0f);
+    std::vector<float> source =
+        test_support::noiseBetween(static_cast<std::size_t>(n), 11, -3.0f, 3.0f);
+    std::vector<float> target =
+        test_support::noiseBetween(static_cast<std::size_t>(n) + 1, 12, -3.0f, 3.0f);
     source[0] = -0.0f;
     const float guard = target[static_cast<std::size_t>(n)];
     const std::vector<float> before = target;
@@ -66,8 +68,8 @@ TEST_P(Elementwise, MatchesTheScalarOperationOnEveryElement) {
 
 TEST_P(Elementwise, DoesNothingForZeroOrNegativeLengthOrNullPointers) {
   const ElementwiseCase& c = GetParam();
-  std::vector<float> source = randomSamples(8, 13);
-  std::vector<float> target = randomSamples(8, 14);
+  std::vector<float> source = test_support::uniformNoise(8, 13);
+  std::vector<float> target = test_support::uniformNoise(8, 14);
   const std::vector<float> before = target;
   c.call(source.data(), target.data(), 0);
   c.call(source.data(), target.data(), -5);
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(VectorOps, Elementwise, ::testing::ValuesIn(kElementwis
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VectorOps, NullSourceLeavesTheTargetAlone) {
-  std::vector<float> target = randomSamples(8, 15);
+  std::vector<float> target = test_support::uniformNoise(8, 15);
   const std::vector<float> before = target;
   nspsbCopy(nullptr, target.data(), 8);
   nspsbAdd2(nullptr, target.data(), 8);
@@ -117,9 +119,9 @@ TEST(VectorOps, CopyBetweenOverlappingRangesKeepsTheSourceValues) {
 // below, including one that a float accumulator gets badly wrong.
 TEST(VectorOps, MeanIsTheCorrectlyRoundedMean) {
   std::vector<std::vector<float>> cases;
-  cases.push_back(randomSamples(4096, 21, 0.0f, 1.0f));
-  cases.push_back(randomSamples(1024, 22, -1.0f, 1.0f));
-  cases.push_back(randomSamples(5, 23, 0.0f, 100.0f));
+  cases.push_back(test_support::noiseBetween(4096, 21, 0.0f, 1.0f));
+  cases.push_back(test_support::noiseBetween(1024, 22, -1.0f, 1.0f));
+  cases.push_back(test_support::noiseBetween(5, 23, 0.0f, 100.0f));
   cases.push_back(std::vector<float>(1000, 0.1f));
   std::vector<float> bigAndSmall(4096, 1.0f);
   bigAndSmall[0] = 1.0e8f;  // a float sum would lose every 1.0 after it
@@ -152,7 +154,7 @@ struct MaxCase {
 TEST(VectorOps, MaxIgnoresNaNUnlessEveryValueIsNaN) {
   std::vector<float> tail(37, -1.0f);
   tail[36] = 5.0f;  // in the part after the last full group of eight
-  std::vector<float> frame = randomSamples(2049, 31, -10.0f, 10.0f);
+  std::vector<float> frame = test_support::noiseBetween(2049, 31, -10.0f, 10.0f);
   frame[1500] = 11.0f;
   const MaxCase cases[] = {
       {"plain", {1.0f, 3.0f, 2.0f}, 3.0f},
@@ -220,7 +222,7 @@ TEST(Hann, ShiftedCopiesAddUpToAConstant) {
 
 TEST(Hann, MultipliesTheBufferWithOneRounding) {
   const int n = 1024;
-  std::vector<float> buffer = randomSamples(n, 41, -5.0f, 5.0f);
+  std::vector<float> buffer = test_support::noiseBetween(n, 41, -5.0f, 5.0f);
   const std::vector<float> before = buffer;
   nspsWinHann(buffer.data(), n);
   for (int k = 0; k < n; ++k) {

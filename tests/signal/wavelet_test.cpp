@@ -72,7 +72,8 @@ class WaveletOracle : public ::testing::Test {
     frames_ = new std::vector<std::vector<float>>();
     cases_ = new std::vector<OracleCase>();
     for (int order : {10, 12}) {
-      frames_->push_back(randomSamples(static_cast<std::size_t>(1) << order, 500 + order));
+      frames_->push_back(
+          test_support::uniformNoise(static_cast<std::size_t>(1) << order, 500 + order));
       for (const Wavelet& w : allWavelets()) {
         for (int levels : {1, 3, order}) {
           cases_->push_back({w, order, levels,
@@ -313,7 +314,7 @@ TEST(WaveletArguments, RefusedSetUpsLeaveAnIdentityTransform) {
       {"order 25", NSP_Haar, 0, 0, 25, 1, 64, kWtBadOrder},
       {"order -3", NSP_Haar, 0, 0, -3, 1, 64, kWtBadOrder},
   };
-  const std::vector<float> source = randomSamples(64, 700);
+  const std::vector<float> source = test_support::uniformNoise(64, 700);
   for (const BadArguments& c : cases) {
     NSPWtState state{};
     std::vector<float> workspace(64, 0.0f);
@@ -339,7 +340,7 @@ TEST(WaveletArguments, RefusedSetUpsLeaveAnIdentityTransform) {
 // attached after the set-up; it must not run over the new workspace.
 TEST(WaveletArguments, FreedStateOrShrunkWorkspaceFallsBackToTheIdentity) {
   const int order = 8;
-  const std::vector<float> source = randomSamples(256, 701);
+  const std::vector<float> source = test_support::uniformNoise(256, 701);
   Transform t(order);
   ASSERT_EQ(nspsWtInit(4, 0, order, 3, &t.state, NSP_Daublet), kWtOk);
   std::vector<float> small(128);
@@ -378,7 +379,7 @@ TEST(WaveletArguments, NullPointersGiveZerosOrNothing) {
 // workspace once it has been copied there.
 TEST(WaveletTransforms, InPlaceGivesTheSameNumbers) {
   const int order = 10;
-  const std::vector<float> x = randomSamples(1024, 702);
+  const std::vector<float> x = test_support::uniformNoise(1024, 702);
   for (const Wavelet& w : {Wavelet{NSP_Coiflet, 5, 0}, Wavelet{NSP_BSplineDual, 3, 9}, Wavelet{NSP_Haar, 0, 0}}) {
     Transform t(order);
     ASSERT_EQ(nspsWtInit(w.param1, w.param2, order, 7, &t.state, w.family), kWtOk);
@@ -398,7 +399,7 @@ TEST(WaveletTransforms, InPlaceGivesTheSameNumbers) {
 TEST(WaveletTransforms, NaNInTheFrameShowsInTheCoefficients) {
   Transform t(8);
   ASSERT_EQ(nspsWtInit(3, 0, 8, 8, &t.state, NSP_Daublet), kWtOk);
-  std::vector<float> x = randomSamples(256, 703);
+  std::vector<float> x = test_support::uniformNoise(256, 703);
   x[100] = std::numeric_limits<float>::quiet_NaN();
   std::vector<float> coefficients(256);
   nspsWtDecompose(&t.state, x.data(), coefficients.data());
@@ -428,7 +429,7 @@ TEST(WaveletTransforms, InstructionSetBuildsAgreeBitForBit) {
     any = true;
     for (const int order : {1, 2, 3, 5, 10, 12}) {
       const int n = 1 << order;
-      const std::vector<float> x = randomSamples(n, 704 + order);
+      const std::vector<float> x = test_support::uniformNoise(n, 704 + order);
       for (const Wavelet& w : allWavelets()) {
         for (const int levels : {1, (order + 1) / 2, order}) {
           Transform t(order);
