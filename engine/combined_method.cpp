@@ -86,14 +86,6 @@ void DecomposeEffect::pickPeaks(float* X, const float* DX, float* A, float* F) {
   peak_picking::pickPeaks(X, DX, A, F, peakModel(deterministicThreshold), peakWorkspace());
 }
 
-void DecomposeEffect::pickPeaksInOrder(float* X, const float* DX, float* A, float* F) {
-  peak_picking::pickPeaksInOrder(X, DX, A, F, peakModel(deterministicThreshold));
-}
-
-void DecomposeEffect::pickPeaksBatched(const float* X, const float* DX, float* A, float* F) {
-  peak_picking::pickPeaksBatched(X, DX, A, F, peakModel(deterministicThreshold), peakWorkspace());
-}
-
 peak_picking::PeakModel DecomposeEffect::peakModel(float threshold) const {
   return {BinCount, binWidth, halfBinWidth, binsPerHertz, rateOverPi, pi, twoPi, threshold};
 }
@@ -109,15 +101,13 @@ float DecomposeEffect::estimateFrequency(float* X, const float* DX, int32_t k) {
 }
 
 float DecomposeEffect::peakAmplitude(float f, const float* X, int32_t k) {
-  const float lobe = hannLobe(peak_kernels::foldedDistance(f, binsPerHertz));
+  const float lobe =
+      peak_kernels::hannLobe(peak_kernels::foldedDistance(f, binsPerHertz), pi, twoPi);
   return peak_kernels::peakAmplitude(X[k], lobe, deterministicThreshold);
 }
 
 float DecomposeEffect::lobeAmplitude(float f, float a, int32_t j) {
-  const float lobe = hannLobe(peak_kernels::distanceToBin(f, binsPerHertz, j));
+  const float lobe =
+      peak_kernels::hannLobe(peak_kernels::distanceToBin(f, binsPerHertz, j), pi, twoPi);
   return peak_kernels::lobeAmplitude(lobe, a, deterministicThreshold);
-}
-
-float DecomposeEffect::hannLobe(float distance) const {
-  return peak_kernels::hannLobe(distance, pi, twoPi);
 }

@@ -119,13 +119,6 @@ class DecomposeEffect final : public EffectBaseEx {
   const char* waveletChoiceText() const;
   const char* overlapChoiceText() const;
 
-  // The peak picker's two paths (peak_picking.h) at the current D threshold.
-  void pickPeaksInOrder(float* X, const float* DX, float* A, float* F);
-  void pickPeaksBatched(const float* X, const float* DX, float* A, float* F);
-
-  // The Hann window's main lobe, normalised to 1 at its centre; distance in bins.
-  float hannLobe(float distance) const;
-
   // Several mixes of the parts from one pass (host/part_lanes_request.h), as a
   // plain call for front ends that link the effect: makes room for `laneCount`
   // lanes (1 .. part_lanes::kMaxLanes; allocates, so never on the audio thread)

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "engine/peak_model_kernels.h"
+#include "engine/peak_picking.h"
 #include "tests/engine/methods_support.h"
 #include "tests/support/unusual_floats.h"
 
@@ -29,19 +30,24 @@ float derivativeMagnitude(float x, double f) {
   return static_cast<float>(x * 2.0 * kRate * std::sin(M_PI * f / kRate));
 }
 
+// The lobe as the engine evaluates it: the kernel at the effect's own constants.
+float engineLobe(const DecomposeEffect& effect, float distance) {
+  return peak_kernels::hannLobe(distance, effect.pi, effect.twoPi);
+}
+
 TEST(HannLobe, Table) {
   EffectUnderTest effect;
-  EXPECT_EQ(effect->hannLobe(0.0f), 1.0f);
-  EXPECT_EQ(effect->hannLobe(1.0f), 0.5f) << "the limit one bin out";
-  EXPECT_EQ(effect->hannLobe(-1.0f), 0.5f);
+  EXPECT_EQ(engineLobe(*effect, 0.0f), 1.0f);
+  EXPECT_EQ(engineLobe(*effect, 1.0f), 0.5f) << "the limit one bin out";
+  EXPECT_EQ(engineLobe(*effect, -1.0f), 0.5f);
   const float inf = test_support::kInfinity;
   for (float far : {1e20f, std::numeric_limits<float>::max(), inf})
-    EXPECT_EQ(effect->hannLobe(far), 0.0f) << far;
+    EXPECT_EQ(engineLobe(*effect, far), 0.0f) << far;
   // Away from one bin the single-precision formula follows the exact lobe closely.
   for (int i = 1; i <= 8 * 512; ++i) {
     const float delta = static_cast<float>(i) / 512.0f;
     if (std::fabs(delta - 1.0f) < 0.01f) continue;
-    ASSERT_NEAR(effect->hannLobe(delta), exactLobe(delta), 2e-5) << delta;
+    ASSERT_NEAR(engineLobe(*effect, delta), exactLobe(delta), 2e-5) << delta;
   }
 }
 
@@ -50,7 +56,7 @@ TEST(HannLobe, Table) {
 TEST(HannLobe, FiniteForEveryDistanceNearOneBin) {
   EffectUnderTest effect;
   for (float delta = 0.999f; delta <= 1.001f; delta = std::nextafter(delta, 2.0f)) {
-    const float w = effect->hannLobe(delta);
+    const float w = engineLobe(*effect, delta);
     ASSERT_TRUE(std::isfinite(w)) << delta;
     ASSERT_LE(std::fabs(w), 1.0f) << delta;
   }
@@ -287,18 +293,17 @@ TEST(PickPeaks, EveryPathWritesWhatBinOrderWrites) {
               {"tiny magnitudes", kTiny, 0.0f},
               {"zeros among tiny magnitudes", kZerosAndTiny, 0.0f}};
   for (const auto& row : rows) {
-    std::mt19937 random(21);
-    std::uniform_real_distribution<float> level(0.01f, 100.0f);
-    std::uniform_real_distribution<float> offset(-0.7f, 0.7f);
+    test_support::NoiseSource random(21);
     std::vector<float> x(kBins), dx(kBins);
     for (int32_t k = 0; k < kBins; ++k) {
       x[k] = row.pattern == kPeaksThreeApart ? (k % 3 == 0 ? 50.0f : 1.0f + 0.01f * (k % 3))
-                                             : level(random);
+                                             : random.between(0.01f, 100.0f);
       if (row.pattern == kTiny || row.pattern == kZerosAndTiny) x[k] *= 1e-14f;
       if (row.pattern == kZerosAndTiny && k % 5 == 1) x[k] = 0.0f;
       // Peaks three bins apart all lie near their centres: as many peaks as a
       // spectrum can hold, which fills the picker's work arrays to the end.
-      const double hz = (k + (row.pattern == kPeaksThreeApart ? 0.1 : offset(random))) * kBinWidth;
+      const double hz =
+          (k + (row.pattern == kPeaksThreeApart ? 0.1 : random.between(-0.7f, 0.7f))) * kBinWidth;
       dx[k] = derivativeMagnitude(x[k], hz);
       if (row.pattern == kRatiosPastOne && k % 2 == 0) dx[k] = x[k] * 1e6f;
     }
@@ -313,8 +318,8 @@ TEST(PickPeaks, EveryPathWritesWhatBinOrderWrites) {
     Spectra inOrder, picked;
     inOrder.x = picked.x = x;
     inOrder.dx = picked.dx = dx;
-    effect->pickPeaksInOrder(inOrder.x.data(), inOrder.dx.data(), inOrder.a.data(),
-                             inOrder.f.data());
+    peak_picking::pickPeaksInOrder(inOrder.x.data(), inOrder.dx.data(), inOrder.a.data(),
+                                   inOrder.f.data(), effect->peakModel(row.d));
     picked.pick(*effect);
     int32_t peaks = 0;
     for (int32_t k = 0; k < kBins; ++k) {
