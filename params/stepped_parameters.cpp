@@ -7,11 +7,11 @@
 #include <span>
 
 #include "engine/decompose_effect.h"
+#include "params/display_texts.h"
 #include "params/value_conversion.h"
 
 namespace {
 
-constexpr char kNotApplicable[] = "NA";
 // The last row of a table takes every value beyond the edges before it.
 constexpr double kNoEdge = 0.0;
 
@@ -171,29 +171,29 @@ const char* DecomposeEffect::methodChoiceText() const {
   const int32_t kind = methodKind;
   for (const MethodRow& row : kMethodRows)
     if (row.kind == kind) return row.text;
-  return kNotApplicable;
+  return params::kNotApplicableText;
 }
 
 const char* DecomposeEffect::waveletChoiceText() const {
   // Under Fourier no family applies, whichever one stays selected.
-  if (methodKind == kMethodFourier) return kNotApplicable;
+  if (methodKind == kMethodFourier) return params::kNotApplicableText;
   const int32_t kind = waveletKind;
   for (const WaveletRow& row : kWaveletRows)
     if (row.kind == kind) return row.text;
-  return kNotApplicable;
+  return params::kNotApplicableText;
 }
 
 const char* DecomposeEffect::overlapChoiceText() const {
   const int32_t choice = overlapChoice;
   return choice >= 0 && choice < static_cast<int32_t>(std::size(kOverlapRows))
              ? kOverlapRows[choice].text
-             : kNotApplicable;
+             : params::kNotApplicableText;
 }
 
 void DecomposeEffect::formatOrder(int32_t order, char* text) {
   if (text == nullptr) return;
   if (order == kNoOrderShown) {
-    std::strcpy(text, kNotApplicable);
+    std::strcpy(text, params::kNotApplicableText);
   } else {
     formatInteger(order, text);
   }
