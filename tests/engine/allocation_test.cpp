@@ -18,8 +18,8 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/heap_counter.h"
-#include "tests/support/recording_host.h"
 
 namespace {
 
@@ -44,31 +44,33 @@ TEST(HeapCounting, SeesAllocationsOfBothAllocators) {
   EXPECT_EQ(c.releases, 1);
 }
 
+// A method and an overlap, chosen as a host chooses them, with the texts the
+// host then shows.
 struct Setting {
-  int32_t methodKind;
-  int32_t overlapFactor;
-  int32_t windowMode;
+  const char* method;
+  float methodValue;
+  const char* overlap;
+  float overlapValue;
+  const char* overlapInName;
 };
 
-void PrintTo(const Setting& s, std::ostream* os) {
-  *os << "method " << s.methodKind << ", overlap " << s.overlapFactor << ", window "
-      << s.windowMode;
-}
+void PrintTo(const Setting& s, std::ostream* os) { *os << s.method << ", overlap " << s.overlap; }
 
 class AudioPathHeap : public ::testing::TestWithParam<Setting> {};
 
 TEST_P(AudioPathHeap, NothingIsAllocatedOrReleased) {
   const Setting& s = GetParam();
-  RecordingHost host;
-  auto effect = std::make_unique<DecomposeEffect>(&RecordingHost::callback);
-  effect->methodKind = s.methodKind;
-  effect->overlapFactor = s.overlapFactor;
-  effect->windowMode = s.windowMode;
-  effect->originalGain = 0.5f;
-  effect->deterministicGain = 1.0f;
-  effect->stochasticGain = 1.0f;
-  effect->thresholdShape = 4.0f;  // a ratio: the shapers run as well
-  effect->waveletLevels = 5;
+  test_support::EffectUnderTest fixture;
+  DecomposeEffect* effect = &fixture.effect;
+  fixture.set(presets::kMethod, s.methodValue);
+  fixture.set(presets::kOverlap, s.overlapValue);
+  fixture.set(presets::kOriginal, 0.5f);
+  fixture.set(presets::kDeterministic, 1.0f);
+  fixture.set(presets::kStochastic, 1.0f);
+  fixture.set(presets::kRatio, 0.5f);  // a ratio (about 4.9): the shapers run as well
+  fixture.set(presets::kScale, 0.45f);  // several wavelet levels
+  ASSERT_EQ(test_support::shownText(*effect, presets::kMethod), s.method);
+  ASSERT_EQ(test_support::shownText(*effect, presets::kOverlap), s.overlap);
 
   // Noise with a few sinusoids in it, so the peak picker finds work.
   Stereo x = noise(3 * kFrame, 101);
@@ -116,23 +118,26 @@ TEST_P(AudioPathHeap, NothingIsAllocatedOrReleased) {
 }
 
 std::vector<Setting> allSettings() {
-  const int32_t overlaps[][2] = {{1, kWindowNone},  {2, kWindowInput}, {2, kWindowOutput},
-                                 {2, kWindowBoth},  {4, kWindowInput}, {4, kWindowOutput},
-                                 {4, kWindowBoth}};
+  using namespace test_support::choice;
+  const std::pair<const char*, float> methods[] = {
+      {"Combined", kCombined}, {"Fourier", kFourier}, {"Wavelet", kWavelet}};
+  const struct {
+    const char* text;
+    float value;
+    const char* inName;
+  } overlaps[] = {{"off", kOverlapOff, "x1"},           {"(2) ip", kOverlap2Input, "x2In"},
+                  {"(2) op", kOverlap2Output, "x2Out"}, {"(2) both", kOverlap2Both, "x2Both"},
+                  {"(4) ip", kOverlap4Input, "x4In"},   {"(4) op", kOverlap4Output, "x4Out"},
+                  {"(4) both", kOverlap4Both, "x4Both"}};
   std::vector<Setting> settings;
-  for (const int32_t method : {kMethodCombined, kMethodFourier, kMethodWavelet})
-    for (const auto& o : overlaps) settings.push_back({method, o[0], o[1]});
+  for (const auto& [method, methodValue] : methods)
+    for (const auto& o : overlaps) settings.push_back({method, methodValue, o.text, o.value, o.inName});
   return settings;
 }
 
-std::string settingName(const ::testing::TestParamInfo<Setting>& info) {
-  static const char* const kMethods[] = {"Combined", "Fourier", "Wavelet"};
-  static const char* const kWindows[] = {"", "", "In", "Out", "Both"};
-  return std::string(kMethods[info.param.methodKind]) + "x" +
-         std::to_string(info.param.overlapFactor) + kWindows[info.param.windowMode];
-}
-
 INSTANTIATE_TEST_SUITE_P(Settings, AudioPathHeap, ::testing::ValuesIn(allSettings()),
-                         settingName);
+                         [](const auto& info) {
+                           return std::string(info.param.method) + info.param.overlapInName;
+                         });
 
 }  // namespace

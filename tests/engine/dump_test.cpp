@@ -1,5 +1,6 @@
 // The diagnostic spectrum dump: block format, when it writes, and what it refuses
-// to write through.
+// to write through. Its inputs are written directly: no parameter reaches the
+// spectra a frame leaves, the file's path (fixed at build time) or its bound.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -318,7 +319,7 @@ TEST_F(SpectrumDump, DumpsWhatTheLastDecomposedFrameLeft) {
   using namespace scheduler_test;
   preserveFrames(*effect, 1);
   run(*effect, noise(kFrame + 1, 91), {kFrame + 1});
-  if (effect->spectrumReady == 0) GTEST_SKIP() << "the methods record no spectra yet";
+  ASSERT_EQ(effect->spectrumReady, 1) << "a frame was decomposed";
   const std::string expected = expectedBlock(*effect);
   EXPECT_EQ(effect->onIdle(), 1);
   EXPECT_EQ(effect->onIdle(), 1);

@@ -1,5 +1,6 @@
 // The combined method: peak picking, frequency estimates, the Hann-lobe model and
-// the residual.
+// the residual. Each case runs one step on spectra or a frame made by hand, at
+// exact D thresholds no parameter value gives, so settings are written directly.
 #include <cmath>
 #include <cstring>
 #include <limits>

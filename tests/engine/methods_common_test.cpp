@@ -14,9 +14,6 @@ using namespace methods_test;
 // The engine's own window values, as the methods multiply by them.
 std::vector<float> windowOf(DecomposeEffect& effect) { return copyOf(effect.windowBuffer, kN); }
 
-bool windowsInput(int32_t mode) { return mode == kWindowInput || mode == kWindowBoth; }
-bool windowsOutput(int32_t mode) { return mode == kWindowOutput || mode == kWindowBoth; }
-
 struct WindowCase {
   Method method;
   int32_t mode;

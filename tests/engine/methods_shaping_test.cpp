@@ -1,4 +1,5 @@
-// The four per-value shaping rules, as tables of exact cases.
+// The four per-value shaping rules, as tables of exact cases. The shape is written
+// directly: the cases need ratios below 1 and exact values that no Ratio value gives.
 #include <cmath>
 #include <limits>
 

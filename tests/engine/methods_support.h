@@ -12,7 +12,7 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/support/noise.h"
-#include "tests/support/recording_host.h"
+#include "tests/support/effect_fixture.h"
 
 namespace methods_test {
 
@@ -31,6 +31,11 @@ inline const char* methodName(Method m) {
 }
 
 // The settings the methods read; anything not named keeps the effect's default.
+// The gains and level sensing go through the parameter operations, which store
+// them unchanged. The rest is written directly: a case runs one method on a frame
+// it chose, at exact thresholds (0.3, 1e9) no parameter value gives, with windows
+// the Overlap parameter only sets together with a second stream, and with a
+// wavelet family, orders and depth named as the transform takes them.
 struct Settings {
   float d = 0.0f;
   float s = 1.0f;
@@ -47,13 +52,13 @@ struct Settings {
 };
 
 inline void apply(DecomposeEffect& effect, const Settings& s) {
+  effect.setParameterValue(presets::kLevelSense, s.levelSense ? 1.0f : 0.0f);
+  effect.setParameterValue(presets::kOriginal, s.originalGain);
+  effect.setParameterValue(presets::kDeterministic, s.deterministicGain);
+  effect.setParameterValue(presets::kStochastic, s.stochasticGain);
   effect.deterministicThreshold = s.d;
   effect.stochasticThreshold = s.s;
   effect.thresholdShape = s.shape;
-  effect.levelSense = s.levelSense ? 1.0f : 0.0f;
-  effect.originalGain = s.originalGain;
-  effect.deterministicGain = s.deterministicGain;
-  effect.stochasticGain = s.stochasticGain;
   effect.windowMode = s.windowMode;
   effect.waveletKind = s.waveletKind;
   effect.waveletParam1 = s.waveletParam1;
@@ -61,14 +66,7 @@ inline void apply(DecomposeEffect& effect, const Settings& s) {
   effect.waveletLevels = s.waveletLevels;
 }
 
-// An effect as the host would make it; the recording host must outlive it.
-struct EffectUnderTest {
-  RecordingHost host;
-  std::unique_ptr<DecomposeEffect> effect = std::make_unique<DecomposeEffect>(RecordingHost::callback);
-
-  DecomposeEffect& operator*() { return *effect; }
-  DecomposeEffect* operator->() { return effect.get(); }
-};
+using test_support::EffectUnderTest;
 
 // Runs one method on copies of the frame (and derivative), returning the output frame.
 inline std::vector<float> run(DecomposeEffect& effect, Method m, std::vector<float> frame,

@@ -183,6 +183,7 @@ TEST(PartLanesChanges, FramesThatWereNotDecomposedPlayAsCollected) {
       base, testSignal(false),
       [](DecomposeEffect& e, std::size_t t) {
         if (t >= 2 * kFrame) e.setParameterValue(11, 1.0f);
+        // No method at all: a value no parameter reaches, so written directly.
         if (t >= 4 * kFrame) e.methodKind = -1;
       },
       "overlap raised, then no method");

@@ -1,4 +1,5 @@
-// Samples no real signal holds: not-a-number, infinities and denormals.
+// Samples no real signal holds: not-a-number, infinities and denormals. Settings
+// go through the parameter operations; the denormal case reads the frames directly.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/unusual_floats.h"
 
@@ -22,33 +24,28 @@ using scheduler_test::preserveFrames;
 using scheduler_test::run;
 using scheduler_test::Stereo;
 
+// A method and an overlap, chosen as a host chooses them.
 struct BadInput {
-  int32_t methodKind;
-  int32_t overlapFactor;
-  int32_t windowMode;
+  const char* name;
+  float method;
+  float overlap;
 };
 
-void PrintTo(const BadInput& b, std::ostream* os) {
-  *os << "method " << b.methodKind << ", overlap " << b.overlapFactor << ", window "
-      << b.windowMode;
-}
+void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
 
-class SchedulerBadSamples : public ::testing::TestWithParam<BadInput> {
- protected:
-  RecordingHost host;
-};
+class SchedulerBadSamples : public ::testing::TestWithParam<BadInput> {};
 
 // Non-finite samples spoil the frames they land in, and only those: once they
 // have been played out the output is finite again.
 TEST_P(SchedulerBadSamples, OutputRecoversOnceTheyHaveLeftEveryFrame) {
   const BadInput& p = GetParam();
-  auto effect = std::make_unique<DecomposeEffect>(&RecordingHost::callback);
-  effect->methodKind = p.methodKind;
-  effect->overlapFactor = p.overlapFactor;
-  effect->windowMode = p.windowMode;
-  effect->originalGain = 1.0f;
-  effect->deterministicGain = 1.0f;
-  effect->stochasticGain = 1.0f;
+  test_support::EffectUnderTest fixture;
+  DecomposeEffect* effect = &fixture.effect;
+  fixture.set(presets::kMethod, p.method);
+  fixture.set(presets::kOverlap, p.overlap);
+  fixture.set(presets::kOriginal, 1.0f);
+  fixture.set(presets::kDeterministic, 1.0f);
+  fixture.set(presets::kStochastic, 1.0f);
 
   const float nan = test_support::kNaN;
   const float inf = test_support::kInfinity;
@@ -72,20 +69,15 @@ TEST_P(SchedulerBadSamples, OutputRecoversOnceTheyHaveLeftEveryFrame) {
   }
 }
 
+using namespace test_support::choice;
 const BadInput kBadInputs[] = {
-    {kMethodCombined, 1, kWindowNone}, {kMethodFourier, 1, kWindowNone},
-    {kMethodWavelet, 1, kWindowNone},  {kMethodCombined, 4, kWindowBoth},
-    {kMethodFourier, 4, kWindowBoth},  {kMethodWavelet, 4, kWindowBoth},
+    {"Combinedx1", kCombined, kOverlapOff},   {"Fourierx1", kFourier, kOverlapOff},
+    {"Waveletx1", kWavelet, kOverlapOff},     {"Combinedx4", kCombined, kOverlap4Both},
+    {"Fourierx4", kFourier, kOverlap4Both},   {"Waveletx4", kWavelet, kOverlap4Both},
 };
 
-std::string badInputName(const ::testing::TestParamInfo<BadInput>& info) {
-  static const char* const kNames[] = {"Combined", "Fourier", "Wavelet"};
-  return std::string(kNames[info.param.methodKind]) + "x" +
-         std::to_string(info.param.overlapFactor);
-}
-
 INSTANTIATE_TEST_SUITE_P(Methods, SchedulerBadSamples, ::testing::ValuesIn(kBadInputs),
-                         badInputName);
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #if defined(__SSE__) || defined(__x86_64__)
 

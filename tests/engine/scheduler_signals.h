@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/decompose_effect.h"
+#include "params/presets.h"
 #include "tests/support/bit_equality.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/noise.h"
 
 namespace scheduler_test {
@@ -30,13 +32,15 @@ inline Stereo noise(std::size_t n, uint32_t seed) {
   return x;
 }
 
-// A method whose frame comes back bit for bit: the original at gain 1, no window.
-// The parts at gain 0 add exact zeros, whichever method decomposes.
+// A method whose frame comes back bit for bit: the original at gain 1, the parts
+// at gain 0 (they add exact zeros, whichever method decomposes), set as a host
+// sets them. The overlap is written directly: the scheduler's timing is tested
+// without a window, and the Overlap parameter brings one with every factor above 1.
 inline void preserveFrames(DecomposeEffect& effect, int32_t overlapFactor) {
-  effect.methodKind = kMethodFourier;
-  effect.originalGain = 1.0f;
-  effect.deterministicGain = 0.0f;
-  effect.stochasticGain = 0.0f;
+  effect.setParameterValue(presets::kMethod, test_support::choice::kFourier);
+  effect.setParameterValue(presets::kOriginal, 1.0f);
+  effect.setParameterValue(presets::kDeterministic, 0.0f);
+  effect.setParameterValue(presets::kStochastic, 0.0f);
   effect.windowMode = kWindowNone;
   effect.overlapFactor = overlapFactor;
 }

@@ -1,5 +1,8 @@
 // The frame scheduler: latency, overlap-add, block independence, in-place
 // processing, frame contents and boundaries, and the calls that must do nothing.
+// Settings go through the parameter operations (but the window, see
+// preserveFrames); the cursors, banks and frames are read directly, as no output
+// shows them sample by sample.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -304,13 +307,13 @@ TEST_F(Scheduler, TheRightChannelIsDecomposedAfterTheLeft) {
   for (const Case c : {Case{true, false}, Case{false, true}}) {
     auto effect = make();
     preserveFrames(*effect, 1);
-    effect->levelSense = 0.0f;
-    effect->deterministicThreshold = 0.0f;
+    effect->setParameterValue(presets::kLevelSense, 0.0f);
+    effect->setParameterValue(presets::kDThreshold, 0.0f);
     Stereo x(kFrame + 1);
     for (int32_t t = 0; t < kFrame + 1; ++t)
       (c.soundOnLeft ? x.left : x.right)[t] = std::sin(0.05f * static_cast<float>(t));
     run(*effect, x, {kFrame + 1});
-    if (effect->spectrumReady == 0) GTEST_SKIP() << "the methods record no spectra yet";
+    ASSERT_EQ(effect->spectrumReady, 1) << "a frame was decomposed";
     bool nonzero = false;
     for (int32_t k = 0; k < build::BinCount; ++k) nonzero = nonzero || effect->magnitudeBuffer[k] != 0.0f;
     EXPECT_EQ(nonzero, c.spectrumLeftNonzero) << "sound on the " << (c.soundOnLeft ? "left" : "right");
@@ -325,27 +328,31 @@ TEST_F(Scheduler, BothChannelsOfAFrameUseTheSameMethod) {
     x.right = x.left;
     return x;
   }();
-  auto configure = [](DecomposeEffect& e, int32_t method) {
+  using test_support::choice::kFourier;
+  using test_support::choice::kWavelet;
+  auto configure = [](DecomposeEffect& e, float method) {
     preserveFrames(e, 4);
-    e.methodKind = method;
-    e.originalGain = 0.0f;
-    e.deterministicGain = 1.0f;
-    e.levelSense = 0.0f;
-    e.deterministicThreshold = 0.3f;
+    e.setParameterValue(presets::kMethod, method);
+    e.setParameterValue(presets::kOriginal, 0.0f);
+    e.setParameterValue(presets::kDeterministic, 1.0f);
+    e.setParameterValue(presets::kLevelSense, 0.0f);
+    e.setParameterValue(presets::kDThreshold, 0.6f);  // 0.3 at the default multiplier
   };
   auto fourier = make();
-  configure(*fourier, kMethodFourier);
+  configure(*fourier, kFourier);
   auto wavelet = make();
-  configure(*wavelet, kMethodWavelet);
-  if (sameBits(run(*fourier, mono, {512}).left, run(*wavelet, mono, {512}).left))
-    GTEST_SKIP() << "the Fourier and wavelet methods do not tell this signal apart yet";
+  configure(*wavelet, kWavelet);
+  // Otherwise a frame of mixed methods could not show.
+  ASSERT_FALSE(sameBits(run(*fourier, mono, {512}).left, run(*wavelet, mono, {512}).left))
+      << "the two methods give different output for this signal";
 
   auto effect = make();
-  configure(*effect, kMethodFourier);
+  configure(*effect, kFourier);
   std::atomic<bool> stop{false};
+  // As a host's automation thread changes it.
   std::thread switcher([&] {
     for (int32_t i = 0; !stop.load(std::memory_order_relaxed); ++i)
-      effect->methodKind = i % 2 == 0 ? kMethodWavelet : kMethodFourier;
+      effect->setParameterValue(presets::kMethod, i % 2 == 0 ? kWavelet : kFourier);
   });
   const Stereo y = run(*effect, mono, {64});
   stop = true;

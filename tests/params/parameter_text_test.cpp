@@ -119,6 +119,7 @@ TEST_F(ParameterTexts, RatioShowsWhatTheShapeHolds) {
       {test_support::kNaN, "  NaN   "},
   };
   for (const auto& [shape, text] : cases) {
+    // Written as the Combined method writes it: no Ratio value gives most of these.
     effect.thresholdShape = shape;
     EXPECT_EQ(displayText(effect, 7), text);
     EXPECT_EQ(effect.getParameterValue(7), 0.5f);

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/decompose_effect.h"
+#include "params/presets.h"
 #include "tests/support/recording_host.h"
 
 namespace test_support {
@@ -17,6 +19,32 @@ struct EffectUnderTest {
   DecomposeEffect effect{RecordingHost::callback};
 
   void set(int32_t index, float value) { effect.setParameterValue(index, value); }
+  DecomposeEffect& operator*() { return effect; }
+  DecomposeEffect* operator->() { return &effect; }
 };
+
+// What a host shows for a parameter: a test names its case by it and can check
+// that the values it set chose what it meant.
+inline std::string shownText(DecomposeEffect& effect, int32_t index) {
+  char text[64] = {};
+  effect.copyParameterText(index, text);
+  return text;
+}
+
+// Normalised values that choose each method and overlap, as a host's menu sends
+// them (the values the effect reads back). Parameter indices: presets::kMethod etc.
+namespace choice {
+inline constexpr float kCombined = 0.25f;
+inline constexpr float kFourier = 0.5f;
+inline constexpr float kWavelet = 0.75f;
+
+inline constexpr float kOverlapOff = 0.0f;
+inline constexpr float kOverlap2Input = 0.19f;
+inline constexpr float kOverlap2Output = 0.33f;
+inline constexpr float kOverlap2Both = 0.49f;
+inline constexpr float kOverlap4Input = 0.65f;
+inline constexpr float kOverlap4Output = 0.81f;
+inline constexpr float kOverlap4Both = 1.0f;
+}  // namespace choice
 
 }  // namespace test_support
