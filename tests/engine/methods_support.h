@@ -7,12 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "engine/decompose_effect.h"
-#include "tests/support/noise.h"
 #include "tests/support/effect_fixture.h"
+#include "tests/support/noise.h"
 
 namespace methods_test {
 
