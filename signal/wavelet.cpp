@@ -70,52 +70,139 @@ struct TermList {
   }
 };
 
-// The sum and the inputs never share memory, so the loops compile to plain
-// vector code. Four terms per pass add in the same order, with the same
-// roundings, as four passes of one, but store the running sums a quarter as often.
-[[gnu::always_inline]] inline void addTerm(float* __restrict sum, const float* __restrict x,
-                                           float weight, int count) {
-  for (int i = 0; i < count; ++i) sum[i] += weight * x[i];
+// The vector types below never cross a call (every function using them is
+// inlined into one instruction-set build), so their argument-passing ABI is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Sums of terms, kept in registers. A vector holds W consecutive outputs; each
+// output's sum starts at +0 and adds weight * input term by term in list order,
+// a float multiply then a float add (never fused), so lane i of a vector rounds
+// exactly as a scalar sum of output i would, whatever W the build uses.
+template <int W>
+struct Lanes {
+  typedef float Vector __attribute__((vector_size(W * sizeof(float))));
+
+  [[gnu::always_inline]] static Vector load(const float* p) {
+    Vector v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  [[gnu::always_inline]] static void store(float* p, Vector v) { __builtin_memcpy(p, &v, sizeof v); }
+};
+
+// U vectors of outputs k0 .. k0 + U*W - 1 of one term list, into sum[].
+template <int W, int U>
+[[gnu::always_inline]] inline void sumVectors(const Term* terms, int termCount, int k0,
+                                              float* sum) {
+  using L = Lanes<W>;
+  typename L::Vector acc[U] = {};
+  for (int t = 0; t < termCount; ++t) {
+    const float* x = terms[t].source + k0 + terms[t].offset;
+    const float w = terms[t].weight;
+    for (int u = 0; u < U; ++u) acc[u] = acc[u] + w * L::load(x + u * W);
+  }
+  for (int u = 0; u < U; ++u) L::store(sum + u * W, acc[u]);
 }
 
-[[gnu::always_inline]] inline void addFourTerms(float* __restrict sum, const Term* terms, int k0,
-                                                int count) {
-  const float* __restrict x0 = terms[0].source + k0 + terms[0].offset;
-  const float* __restrict x1 = terms[1].source + k0 + terms[1].offset;
-  const float* __restrict x2 = terms[2].source + k0 + terms[2].offset;
-  const float* __restrict x3 = terms[3].source + k0 + terms[3].offset;
-  const float w0 = terms[0].weight;
-  const float w1 = terms[1].weight;
-  const float w2 = terms[2].weight;
-  const float w3 = terms[3].weight;
-  for (int i = 0; i < count; ++i) {
-    sum[i] = (((sum[i] + w0 * x0[i]) + w1 * x1[i]) + w2 * x2[i]) + w3 * x3[i];
+// The same for two term lists that read the same inputs in the same order with
+// different weights (an analysis level's lowpass and highpass): each input
+// vector is loaded once for both sums.
+template <int W, int U>
+[[gnu::always_inline]] inline void sumVectorPairs(const Term* first, const Term* second,
+                                                  int termCount, int k0, float* firstSum,
+                                                  float* secondSum) {
+  using L = Lanes<W>;
+  typename L::Vector a[U] = {};
+  typename L::Vector b[U] = {};
+  for (int t = 0; t < termCount; ++t) {
+    const float* x = first[t].source + k0 + first[t].offset;
+    const float wa = first[t].weight;
+    const float wb = second[t].weight;
+    for (int u = 0; u < U; ++u) {
+      const typename L::Vector v = L::load(x + u * W);
+      a[u] = a[u] + wa * v;
+      b[u] = b[u] + wb * v;
+    }
+  }
+  for (int u = 0; u < U; ++u) {
+    L::store(firstSum + u * W, a[u]);
+    L::store(secondSum + u * W, b[u]);
   }
 }
 
+[[gnu::always_inline]] inline float sumOne(const Term* terms, int termCount, int k) {
+  float sum = 0.0f;
+  for (int t = 0; t < termCount; ++t) sum = sum + terms[t].weight * terms[t].source[k + terms[t].offset];
+  return sum;
+}
+
+// Four vectors at a time while they last, then single vectors, then single outputs.
+constexpr int kUnroll = 4;
+
 // Outputs k0 .. k0+count-1 whose inputs lie in place (k0 + lowest offset >= 0,
 // k0 + count - 1 + highest offset < the length): each sums its terms in list
-// order, all outputs of the block at once.
-[[gnu::always_inline]] inline void blockSum(const TermList& list, int k0, int count,
-                                            float* __restrict sum) {
-  for (int i = 0; i < count; ++i) sum[i] = 0.0f;
-  int t = 0;
-  for (; t + 4 <= list.count; t += 4) addFourTerms(sum, list.terms + t, k0, count);
-  for (; t < list.count; ++t) {
-    addTerm(sum, list.terms[t].source + k0 + list.terms[t].offset, list.terms[t].weight, count);
+// order, and sum[i] is output k0 + i.
+template <int W>
+[[gnu::always_inline]] inline void blockSum(const TermList& list, int k0, int count, float* sum) {
+  int i = 0;
+  for (; i + kUnroll * W <= count; i += kUnroll * W) {
+    sumVectors<W, kUnroll>(list.terms, list.count, k0 + i, sum + i);
+  }
+  for (; i + W <= count; i += W) sumVectors<W, 1>(list.terms, list.count, k0 + i, sum + i);
+  for (; i < count; ++i) sum[i] = sumOne(list.terms, list.count, k0 + i);
+}
+
+// Whether two lists read the same inputs in the same order.
+inline bool sameInputs(const TermList& first, const TermList& second) {
+  if (first.count != second.count) return false;
+  for (int t = 0; t < first.count; ++t) {
+    if (first.terms[t].source != second.terms[t].source ||
+        first.terms[t].offset != second.terms[t].offset) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Both lists over the same outputs, into their own sums.
+template <int W>
+[[gnu::always_inline]] inline void blockSumPair(const TermList& first, const TermList& second,
+                                                bool shared, int k0, int count, float* firstSum,
+                                                float* secondSum) {
+  if (!shared) {
+    blockSum<W>(first, k0, count, firstSum);
+    blockSum<W>(second, k0, count, secondSum);
+    return;
+  }
+  int i = 0;
+  for (; i + kUnroll * W <= count; i += kUnroll * W) {
+    sumVectorPairs<W, kUnroll>(first.terms, second.terms, first.count, k0 + i, firstSum + i,
+                               secondSum + i);
+  }
+  for (; i + W <= count; i += W) {
+    sumVectorPairs<W, 1>(first.terms, second.terms, first.count, k0 + i, firstSum + i,
+                         secondSum + i);
+  }
+  for (; i < count; ++i) {
+    firstSum[i] = sumOne(first.terms, first.count, k0 + i);
+    secondSum[i] = sumOne(second.terms, second.count, k0 + i);
   }
 }
 
 // Outputs near the ends read inputs whose index wraps around; at the deepest
 // levels, where a level is shorter than the filter, every output does, some
-// inputs many times over. Such outputs are computed in runs of at most kRun:
-// the samples a run reads are first laid out in order, wrapped, in a short array
-// per input, and the run is then summed like the interior, term by term in the
-// same order, so every output is the same float as if it were read in place.
+// inputs many times over. Such outputs are computed in runs of kRun: the samples
+// a run reads are first laid out in order, wrapped, in a short array per input,
+// and the run is then summed like the interior, term by term in the same order,
+// so every output is the same float as if it were read in place. A run is always
+// summed whole, as full vectors; outputs past the wanted ones are real outputs
+// (their inputs wrapped too) that are then left unused.
 constexpr int kRun = 16;
 // A run reads its outputs' span plus the reach of the taps: for filters of up to
 // kWaveletMaxTaps taps every offset lies within -kWaveletMaxTaps/4 .. kWaveletMaxTaps/4.
 constexpr int kRunSpan = kRun + kWaveletMaxTaps;
+// A level's in-place vectors start at output kRun, which the lowest offset keeps in place.
+static_assert(kWaveletMaxTaps / 4 <= kRun);
 
 struct WrappedRun {
   float samples[2][kRunSpan];
@@ -140,66 +227,62 @@ struct WrappedRun {
 // The same terms reading the run's arrays: output k of the level is output
 // k - k0 of the run.
 [[gnu::always_inline]] inline void pointIntoRun(const TermList& list, const float* source0,
-                                                const WrappedRun& run, int k0,
-                                                TermList& local) {
-  local.count = list.count;
+                                                const WrappedRun& run, int k0, Term* local) {
   for (int t = 0; t < list.count; ++t) {
     const Term& term = list.terms[t];
     const int which = term.source == source0 ? 0 : 1;
-    local.terms[t] = Term{run.samples[which], k0 + term.offset - run.first, term.weight};
+    local[t] = Term{run.samples[which], k0 + term.offset - run.first, term.weight};
   }
 }
 
-// Outputs k0 .. k0+count-1 (count <= kRun) of two term lists over the same two
-// sources, each source periodic with the given period.
+// Outputs k0 .. k0+kRun-1 of two term lists over the same two sources, each
+// source periodic with the given period.
+template <int W>
 [[gnu::always_inline]] inline void wrappedSums(const TermList& first, const TermList& second,
-                                               const float* source0, const float* source1,
-                                               int period, int k0, int count,
-                                               float* __restrict firstSum,
-                                               float* __restrict secondSum) {
+                                               bool shared, const float* source0,
+                                               const float* source1, int period, int k0,
+                                               float* firstSum, float* secondSum) {
+  static_assert(kRun % W == 0);
   const int lowest = std::min(first.lowest, second.lowest);
   const int highest = std::max(first.highest, second.highest);
   WrappedRun run;
-  gatherWrapped(source0, source1, period, k0 + lowest, count + highest - lowest, run);
-  TermList local;
-  pointIntoRun(first, source0, run, k0, local);
-  blockSum(local, 0, count, firstSum);
-  pointIntoRun(second, source0, run, k0, local);
-  blockSum(local, 0, count, secondSum);
-}
-
-// Analysis outputs from .. to-1 whose inputs wrap around, in runs.
-[[gnu::always_inline]] inline void analyseWrapped(const TermList& lo, const TermList& hi,
-                                                  const float* even, const float* odd, int half,
-                                                  int from, int to, float* approximation,
-                                                  float* detail) {
-  for (int k0 = from; k0 < to; k0 += kRun) {
-    // The sums go straight to the outputs: they never share memory with the
-    // run's arrays on the stack.
-    wrappedSums(lo, hi, even, odd, half, k0, std::min(kRun, to - k0), approximation + k0,
-                detail + k0);
+  gatherWrapped(source0, source1, period, k0 + lowest, kRun + highest - lowest, run);
+  Term a[2 * kWaveletMaxTaps];
+  Term b[2 * kWaveletMaxTaps];
+  pointIntoRun(first, source0, run, k0, a);
+  pointIntoRun(second, source0, run, k0, b);
+  if (shared) {
+    sumVectorPairs<W, kRun / W>(a, b, first.count, 0, firstSum, secondSum);
+  } else {
+    sumVectors<W, kRun / W>(a, first.count, 0, firstSum);
+    sumVectors<W, kRun / W>(b, second.count, 0, secondSum);
   }
 }
 
-// Synthesis outputs 2m, 2m + 1 for m = from .. to-1 whose inputs wrap around, in runs.
-[[gnu::always_inline]] inline void synthesiseWrapped(const TermList& even, const TermList& odd,
-                                                     const float* approximation,
-                                                     const float* detail, int half, int from,
-                                                     int to, float* out) {
-  for (int m0 = from; m0 < to; m0 += kRun) {
-    const int count = std::min(kRun, to - m0);
-    float e[kRun];
-    float o[kRun];
-    wrappedSums(even, odd, approximation, detail, half, m0, count, e, o);
-    for (int i = 0; i < count; ++i) {
-      out[2 * (m0 + i)] = e[i];
-      out[2 * (m0 + i) + 1] = o[i];
-    }
-  }
+// How a level's outputs are divided. Levels of at least kRun outputs are summed
+// as whole runs and whole vectors only, with no single-output remainder: a run
+// of kRun outputs from wrapped copies at the start, vectors in place from there
+// for as long as their inputs lie in place, and runs from wrapped copies for the
+// rest, the last one moved back to end at the level's end. Where a run overlaps
+// outputs already written it writes the same values again. Shorter levels are
+// one run, of which only the level's outputs are kept.
+struct LevelPlan {
+  int interiorBegin;
+  int interiorEnd;  // the in-place vectors cover interiorBegin .. interiorEnd-1
+};
+
+template <int W>
+LevelPlan planLevel(int half, int highest) {
+  // Outputs k >= kRun read inputs from k + lowest >= 0 on (offsets are at least
+  // -kRun/2); they lie in place up to k + highest < half.
+  const int inPlaceEnd = half - highest;
+  if (half < kRun || inPlaceEnd <= kRun) return {kRun, kRun};
+  return {kRun, kRun + (inPlaceEnd - kRun) / W * W};
 }
 
 // a[k], d[k] for k = 0 .. half-1 from the split input (even[], odd[], each half
 // long): input index 2k + c - j is even[k + (c - j)/2] or odd[k + (c - j - 1)/2].
+template <int W>
 [[gnu::always_inline]] inline void analyseLevel(const float* even, const float* odd, int half,
                                                 const float* decLo, const float* decHi, int length,
                                                 float* approximation, float* detail) {
@@ -214,19 +297,33 @@ struct WrappedRun {
     lo.add(source, offset, decLo[j]);
     hi.add(source, offset, decHi[j]);
   }
-  const int begin = std::min(-std::min(lo.lowest, hi.lowest), half);
-  const int end = std::max(begin, half - std::max(lo.highest, hi.highest));
-  analyseWrapped(lo, hi, even, odd, half, 0, begin, approximation, detail);
-  for (int k0 = begin; k0 < end; k0 += kBlock) {
-    const int count = std::min(kBlock, end - k0);
-    float a[kBlock];
-    float d[kBlock];
-    blockSum(lo, k0, count, a);
-    blockSum(hi, k0, count, d);
-    for (int i = 0; i < count; ++i) approximation[k0 + i] = a[i];
-    for (int i = 0; i < count; ++i) detail[k0 + i] = d[i];
+  const bool shared = sameInputs(lo, hi);
+  if (half < kRun) {
+    float a[kRun];
+    float d[kRun];
+    wrappedSums<W>(lo, hi, shared, even, odd, half, 0, a, d);
+    for (int i = 0; i < half; ++i) approximation[i] = a[i];
+    for (int i = 0; i < half; ++i) detail[i] = d[i];
+    return;
   }
-  analyseWrapped(lo, hi, even, odd, half, end, half, approximation, detail);
+  // The outputs never share memory with the split input in the workspace.
+  const LevelPlan plan = planLevel<W>(half, std::max(lo.highest, hi.highest));
+  wrappedSums<W>(lo, hi, shared, even, odd, half, 0, approximation, detail);
+  blockSumPair<W>(lo, hi, shared, plan.interiorBegin, plan.interiorEnd - plan.interiorBegin,
+                  approximation + plan.interiorBegin, detail + plan.interiorBegin);
+  for (int k0 = plan.interiorEnd; k0 < half; k0 += kRun) {
+    const int k = std::min(k0, half - kRun);
+    wrappedSums<W>(lo, hi, shared, even, odd, half, k, approximation + k, detail + k);
+  }
+}
+
+// Even outputs e[] and odd outputs o[] of a synthesis level, interleaved.
+template <int count>
+[[gnu::always_inline]] inline void interleave(const float* e, const float* o, float* out) {
+  for (int i = 0; i < count; ++i) {
+    out[2 * i] = e[i];
+    out[2 * i + 1] = o[i];
+  }
 }
 
 // out[0 .. 2*half-1] from a[] and d[], each half long. Tap j adds a[k] recLo[j]
@@ -234,6 +331,7 @@ struct WrappedRun {
 // j - c + 1 even (k = m - (j - c + 1)/2), odd outputs 2m + 1 the others
 // (k = m - (j - c)/2). Each output sums its approximation terms, then its detail
 // terms, in tap order.
+template <int W>
 [[gnu::always_inline]] inline void synthesiseLevel(const float* approximation, const float* detail,
                                                    int half, const float* recLo, const float* recHi,
                                                    int length, float* out) {
@@ -252,24 +350,41 @@ struct WrappedRun {
       }
     }
   }
-  const int begin = std::min(-std::min(even.lowest, odd.lowest), half);
-  const int end = std::max(begin, half - std::max(even.highest, odd.highest));
-  synthesiseWrapped(even, odd, approximation, detail, half, 0, begin, out);
-  for (int m0 = begin; m0 < end; m0 += kBlock) {
-    const int count = std::min(kBlock, end - m0);
-    float e[kBlock];
-    float o[kBlock];
-    blockSum(even, m0, count, e);
-    blockSum(odd, m0, count, o);
+  float e[kBlock];
+  float o[kBlock];
+  if (half < kRun) {
+    wrappedSums<W>(even, odd, false, approximation, detail, half, 0, e, o);
+    for (int i = 0; i < half; ++i) {
+      out[2 * i] = e[i];
+      out[2 * i + 1] = o[i];
+    }
+    return;
+  }
+  const LevelPlan plan = planLevel<W>(half, std::max(even.highest, odd.highest));
+  wrappedSums<W>(even, odd, false, approximation, detail, half, 0, e, o);
+  interleave<kRun>(e, o, out);
+  for (int m0 = plan.interiorBegin; m0 < plan.interiorEnd; m0 += kBlock) {
+    const int count = std::min(kBlock, plan.interiorEnd - m0);
+    blockSum<W>(even, m0, count, e);
+    blockSum<W>(odd, m0, count, o);
     float* target = out + 2 * m0;
-    for (int i = 0; i < count; ++i) {
-      target[2 * i] = e[i];
-      target[2 * i + 1] = o[i];
+    if (count == kBlock) {
+      interleave<kBlock>(e, o, target);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        target[2 * i] = e[i];
+        target[2 * i + 1] = o[i];
+      }
     }
   }
-  synthesiseWrapped(even, odd, approximation, detail, half, end, half, out);
+  for (int m0 = plan.interiorEnd; m0 < half; m0 += kRun) {
+    const int m = std::min(m0, half - kRun);
+    wrappedSums<W>(even, odd, false, approximation, detail, half, m, e, o);
+    interleave<kRun>(e, o, out + 2 * m);
+  }
 }
 
+template <int W>
 [[gnu::always_inline]] inline void decomposeLevels(const NSPWtState& state, const float* source,
                                                    float* target) {
   const int n = 1 << state.order;
@@ -279,12 +394,13 @@ struct WrappedRun {
     const int half = length / 2;
     for (int i = 0; i < half; ++i) work[i] = input[2 * i];
     for (int i = 0; i < half; ++i) work[half + i] = input[2 * i + 1];
-    analyseLevel(work, work + half, half, state.decLo, state.decHi, state.filterLength, target,
-                 target + half);
+    analyseLevel<W>(work, work + half, half, state.decLo, state.decHi, state.filterLength, target,
+                    target + half);
     input = target;
   }
 }
 
+template <int W>
 [[gnu::always_inline]] inline void reconstructLevels(const NSPWtState& state,
                                                      const float* coefficients, float* target) {
   const int n = 1 << state.order;
@@ -293,7 +409,8 @@ struct WrappedRun {
   for (int half = n >> state.levels; half < n; half *= 2) {
     std::memmove(work, approximation, sizeof(float) * static_cast<std::size_t>(half));
     std::memmove(work + half, coefficients + half, sizeof(float) * static_cast<std::size_t>(half));
-    synthesiseLevel(work, work + half, half, state.recLo, state.recHi, state.filterLength, target);
+    synthesiseLevel<W>(work, work + half, half, state.recLo, state.recHi, state.filterLength,
+                       target);
     approximation = target;
   }
 }
@@ -303,26 +420,26 @@ struct WrappedRun {
 namespace signal_wavelet {
 
 void decomposePortable(const NSPWtState& state, const float* source, float* target) {
-  decomposeLevels(state, source, target);
+  decomposeLevels<4>(state, source, target);
 }
 [[gnu::target("avx2")]] void decomposeAvx2(const NSPWtState& state, const float* source,
                                            float* target) {
-  decomposeLevels(state, source, target);
+  decomposeLevels<8>(state, source, target);
 }
 void reconstructPortable(const NSPWtState& state, const float* coefficients, float* target) {
-  reconstructLevels(state, coefficients, target);
+  reconstructLevels<4>(state, coefficients, target);
 }
 [[gnu::target("avx2")]] void reconstructAvx2(const NSPWtState& state, const float* coefficients,
                                              float* target) {
-  reconstructLevels(state, coefficients, target);
+  reconstructLevels<8>(state, coefficients, target);
 }
 [[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]] void decomposeAvx512(
     const NSPWtState& state, const float* source, float* target) {
-  decomposeLevels(state, source, target);
+  decomposeLevels<16>(state, source, target);
 }
 [[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]] void reconstructAvx512(
     const NSPWtState& state, const float* coefficients, float* target) {
-  reconstructLevels(state, coefficients, target);
+  reconstructLevels<16>(state, coefficients, target);
 }
 
 }  // namespace signal_wavelet
