@@ -46,29 +46,106 @@ namespace {
 // Outputs computed together, their sums kept in two small arrays on the stack.
 constexpr int kBlock = 256;
 
-// One term of a filtered output: weight * source[(output index + offset) mod length].
+// One tap of a filtered output: weight * input[(output index + offset) mod length],
+// where input 0 and 1 are the level's two input arrays (even and odd samples,
+// or approximation and detail).
+struct Tap {
+  int input;
+  int offset;
+  float weight;
+};
+
+// The taps of one kind of output, in the order they are summed. Taps that are
+// exactly zero (the padding of the spline families' short filters) are left out:
+// for finite samples they add nothing, and dropping them saves up to half the work.
+// Every level uses the same taps, so they are listed once per transform.
+struct TapList {
+  Tap taps[kWaveletMaxTaps];
+  int count = 0;
+  int lowest = 0;   // smallest offset
+  int highest = 0;  // largest offset
+
+  void add(int input, int offset, float weight) {
+    if (weight == 0.0f) return;
+    taps[count++] = Tap{input, offset, weight};
+    lowest = std::min(lowest, offset);
+    highest = std::max(highest, offset);
+  }
+};
+
+// The two kinds of output a level computes (lowpass and highpass, or even and
+// odd), and whether they read the same inputs in the same order with different
+// weights, so that each input vector is loaded once for both.
+struct TapPair {
+  TapList first;
+  TapList second;
+  bool shared = false;
+  int lowest = 0;
+  int highest = 0;
+
+  void finish() {
+    shared = first.count == second.count;
+    for (int t = 0; shared && t < first.count; ++t) {
+      shared = first.taps[t].input == second.taps[t].input &&
+               first.taps[t].offset == second.taps[t].offset;
+    }
+    lowest = std::min(first.lowest, second.lowest);
+    highest = std::max(first.highest, second.highest);
+  }
+};
+
+// a[k], d[k] read input index 2k + c - j through tap j, which is
+// even[k + (c - j)/2] or odd[k + (c - j - 1)/2].
+TapPair analysisTaps(const float* decLo, const float* decHi, int length) {
+  const int centre = length / 2;
+  TapPair pair;
+  for (int j = 0; j < length; ++j) {
+    const int shift = centre - j;
+    const bool evenInput = shift % 2 == 0;
+    const int offset = evenInput ? shift / 2 : (shift - 1) / 2;
+    pair.first.add(evenInput ? 0 : 1, offset, decLo[j]);
+    pair.second.add(evenInput ? 0 : 1, offset, decHi[j]);
+  }
+  pair.finish();
+  return pair;
+}
+
+// Tap j adds a[k] recLo[j] and d[k] recHi[j] to output 2k + j - c + 1: even
+// outputs 2m take the taps with j - c + 1 even (k = m - (j - c + 1)/2), odd
+// outputs 2m + 1 the others (k = m - (j - c)/2). Each output sums its
+// approximation terms, then its detail terms, in tap order.
+TapPair synthesisTaps(const float* recLo, const float* recHi, int length) {
+  const int centre = length / 2;
+  TapPair pair;
+  for (const int input : {0, 1}) {
+    const float* filter = input == 1 ? recHi : recLo;
+    for (int j = 0; j < length; ++j) {
+      const int shift = j - centre + 1;
+      if (shift % 2 == 0) {
+        pair.first.add(input, -shift / 2, filter[j]);
+      } else {
+        pair.second.add(input, -(shift - 1) / 2, filter[j]);
+      }
+    }
+  }
+  pair.finish();
+  return pair;
+}
+
+// A tap made concrete for one stretch of outputs: output k reads source[k + offset].
 struct Term {
   const float* source;
   int offset;
   float weight;
 };
 
-// The terms of one kind of output, in the order they are summed. Taps that are
-// exactly zero (the padding of the spline families' short filters) are left out:
-// for finite samples they add nothing, and dropping them saves up to half the work.
-struct TermList {
-  Term terms[2 * kWaveletMaxTaps];
-  int count = 0;
-  int lowest = 0;   // smallest offset
-  int highest = 0;  // largest offset
-
-  void add(const float* source, int offset, float weight) {
-    if (weight == 0.0f) return;
-    terms[count++] = Term{source, offset, weight};
-    lowest = std::min(lowest, offset);
-    highest = std::max(highest, offset);
+[[gnu::always_inline]] inline void resolve(const TapList& list, const float* input0,
+                                           const float* input1, int shift, Term* terms) {
+  for (int t = 0; t < list.count; ++t) {
+    const Tap& tap = list.taps[t];
+    terms[t] = Term{tap.input == 0 ? input0 : input1, tap.offset + shift, tap.weight};
   }
-};
+}
 
 // The vector types below never cross a call (every function using them is
 // inlined into one instruction-set build), so their argument-passing ABI is moot.
@@ -87,7 +164,9 @@ struct Lanes {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
   }
-  [[gnu::always_inline]] static void store(float* p, Vector v) { __builtin_memcpy(p, &v, sizeof v); }
+  [[gnu::always_inline]] static void store(float* p, const Vector& v) {
+    __builtin_memcpy(p, &v, sizeof v);
+  }
 };
 
 // U vectors of outputs k0 .. k0 + U*W - 1 of one term list, into sum[].
@@ -97,7 +176,7 @@ template <int W, int U>
   using L = Lanes<W>;
   typename L::Vector acc[U] = {};
   for (int t = 0; t < termCount; ++t) {
-    const float* x = terms[t].source + k0 + terms[t].offset;
+    const float* x = terms[t].source + (k0 + terms[t].offset);
     const float w = terms[t].weight;
     for (int u = 0; u < U; ++u) acc[u] = acc[u] + w * L::load(x + u * W);
   }
@@ -105,8 +184,7 @@ template <int W, int U>
 }
 
 // The same for two term lists that read the same inputs in the same order with
-// different weights (an analysis level's lowpass and highpass): each input
-// vector is loaded once for both sums.
+// different weights: each input vector is loaded once for both sums.
 template <int W, int U>
 [[gnu::always_inline]] inline void sumVectorPairs(const Term* first, const Term* second,
                                                   int termCount, int k0, float* firstSum,
@@ -115,7 +193,7 @@ template <int W, int U>
   typename L::Vector a[U] = {};
   typename L::Vector b[U] = {};
   for (int t = 0; t < termCount; ++t) {
-    const float* x = first[t].source + k0 + first[t].offset;
+    const float* x = first[t].source + (k0 + first[t].offset);
     const float wa = first[t].weight;
     const float wb = second[t].weight;
     for (int u = 0; u < U; ++u) {
@@ -130,62 +208,34 @@ template <int W, int U>
   }
 }
 
-[[gnu::always_inline]] inline float sumOne(const Term* terms, int termCount, int k) {
-  float sum = 0.0f;
-  for (int t = 0; t < termCount; ++t) sum = sum + terms[t].weight * terms[t].source[k + terms[t].offset];
-  return sum;
-}
-
-// Four vectors at a time while they last, then single vectors, then single outputs.
+// Four vectors at a time while they last, then single vectors.
 constexpr int kUnroll = 4;
 
-// Outputs k0 .. k0+count-1 whose inputs lie in place (k0 + lowest offset >= 0,
-// k0 + count - 1 + highest offset < the length): each sums its terms in list
-// order, and sum[i] is output k0 + i.
+// Outputs k0 .. k0+count-1 (count a multiple of W) whose inputs lie in place, of
+// both lists, into firstSum[] and secondSum[] (output k0 + i at index i).
 template <int W>
-[[gnu::always_inline]] inline void blockSum(const TermList& list, int k0, int count, float* sum) {
+[[gnu::always_inline]] inline void blockSums(const TapPair& pair, const Term* first,
+                                             const Term* second, int k0, int count,
+                                             float* firstSum, float* secondSum) {
   int i = 0;
-  for (; i + kUnroll * W <= count; i += kUnroll * W) {
-    sumVectors<W, kUnroll>(list.terms, list.count, k0 + i, sum + i);
-  }
-  for (; i + W <= count; i += W) sumVectors<W, 1>(list.terms, list.count, k0 + i, sum + i);
-  for (; i < count; ++i) sum[i] = sumOne(list.terms, list.count, k0 + i);
-}
-
-// Whether two lists read the same inputs in the same order.
-inline bool sameInputs(const TermList& first, const TermList& second) {
-  if (first.count != second.count) return false;
-  for (int t = 0; t < first.count; ++t) {
-    if (first.terms[t].source != second.terms[t].source ||
-        first.terms[t].offset != second.terms[t].offset) {
-      return false;
+  if (pair.shared) {
+    for (; i + kUnroll * W <= count; i += kUnroll * W) {
+      sumVectorPairs<W, kUnroll>(first, second, pair.first.count, k0 + i, firstSum + i,
+                                 secondSum + i);
     }
-  }
-  return true;
-}
-
-// Both lists over the same outputs, into their own sums.
-template <int W>
-[[gnu::always_inline]] inline void blockSumPair(const TermList& first, const TermList& second,
-                                                bool shared, int k0, int count, float* firstSum,
-                                                float* secondSum) {
-  if (!shared) {
-    blockSum<W>(first, k0, count, firstSum);
-    blockSum<W>(second, k0, count, secondSum);
+    for (; i < count; i += W) {
+      sumVectorPairs<W, 1>(first, second, pair.first.count, k0 + i, firstSum + i,
+                           secondSum + i);
+    }
     return;
   }
-  int i = 0;
   for (; i + kUnroll * W <= count; i += kUnroll * W) {
-    sumVectorPairs<W, kUnroll>(first.terms, second.terms, first.count, k0 + i, firstSum + i,
-                               secondSum + i);
+    sumVectors<W, kUnroll>(first, pair.first.count, k0 + i, firstSum + i);
+    sumVectors<W, kUnroll>(second, pair.second.count, k0 + i, secondSum + i);
   }
-  for (; i + W <= count; i += W) {
-    sumVectorPairs<W, 1>(first.terms, second.terms, first.count, k0 + i, firstSum + i,
-                         secondSum + i);
-  }
-  for (; i < count; ++i) {
-    firstSum[i] = sumOne(first.terms, first.count, k0 + i);
-    secondSum[i] = sumOne(second.terms, second.count, k0 + i);
+  for (; i < count; i += W) {
+    sumVectors<W, 1>(first, pair.first.count, k0 + i, firstSum + i);
+    sumVectors<W, 1>(second, pair.second.count, k0 + i, secondSum + i);
   }
 }
 
@@ -206,17 +256,24 @@ static_assert(kWaveletMaxTaps / 4 <= kRun);
 
 struct WrappedRun {
   float samples[2][kRunSpan];
-  int first;  // the input index samples[.][0] stands for, before wrapping
 };
 
 // Lays out inputs first .. first+span-1 of both sources, their indices taken
-// modulo the period.
+// modulo the period: at most two stretches of each when the period is at least
+// the span, index by index otherwise.
 [[gnu::always_inline]] inline void gatherWrapped(const float* source0, const float* source1,
                                                  int period, int first, int span,
                                                  WrappedRun& run) {
-  run.first = first;
   int index = first % period;
   if (index < 0) index += period;
+  if (period >= span) {
+    const int head = std::min(span, period - index);
+    for (int i = 0; i < head; ++i) run.samples[0][i] = source0[index + i];
+    for (int i = 0; i < head; ++i) run.samples[1][i] = source1[index + i];
+    for (int i = head; i < span; ++i) run.samples[0][i] = source0[i - head];
+    for (int i = head; i < span; ++i) run.samples[1][i] = source1[i - head];
+    return;
+  }
   for (int i = 0; i < span; ++i) {
     run.samples[0][i] = source0[index];
     run.samples[1][i] = source1[index];
@@ -224,38 +281,25 @@ struct WrappedRun {
   }
 }
 
-// The same terms reading the run's arrays: output k of the level is output
-// k - k0 of the run.
-[[gnu::always_inline]] inline void pointIntoRun(const TermList& list, const float* source0,
-                                                const WrappedRun& run, int k0, Term* local) {
-  for (int t = 0; t < list.count; ++t) {
-    const Term& term = list.terms[t];
-    const int which = term.source == source0 ? 0 : 1;
-    local[t] = Term{run.samples[which], k0 + term.offset - run.first, term.weight};
-  }
-}
-
-// Outputs k0 .. k0+kRun-1 of two term lists over the same two sources, each
-// source periodic with the given period.
+// Outputs k0 .. k0+kRun-1 of both lists, each input periodic with the given period.
 template <int W>
-[[gnu::always_inline]] inline void wrappedSums(const TermList& first, const TermList& second,
-                                               bool shared, const float* source0,
-                                               const float* source1, int period, int k0,
+[[gnu::always_inline]] inline void wrappedSums(const TapPair& pair, const float* input0,
+                                               const float* input1, int period, int k0,
                                                float* firstSum, float* secondSum) {
   static_assert(kRun % W == 0);
-  const int lowest = std::min(first.lowest, second.lowest);
-  const int highest = std::max(first.highest, second.highest);
   WrappedRun run;
-  gatherWrapped(source0, source1, period, k0 + lowest, kRun + highest - lowest, run);
-  Term a[2 * kWaveletMaxTaps];
-  Term b[2 * kWaveletMaxTaps];
-  pointIntoRun(first, source0, run, k0, a);
-  pointIntoRun(second, source0, run, k0, b);
-  if (shared) {
-    sumVectorPairs<W, kRun / W>(a, b, first.count, 0, firstSum, secondSum);
+  gatherWrapped(input0, input1, period, k0 + pair.lowest, kRun + pair.highest - pair.lowest,
+                run);
+  // Output k0 + i reads run index i + offset - lowest.
+  Term first[kWaveletMaxTaps];
+  Term second[kWaveletMaxTaps];
+  resolve(pair.first, run.samples[0], run.samples[1], -pair.lowest, first);
+  resolve(pair.second, run.samples[0], run.samples[1], -pair.lowest, second);
+  if (pair.shared) {
+    sumVectorPairs<W, kRun / W>(first, second, pair.first.count, 0, firstSum, secondSum);
   } else {
-    sumVectors<W, kRun / W>(a, first.count, 0, firstSum);
-    sumVectors<W, kRun / W>(b, second.count, 0, secondSum);
+    sumVectors<W, kRun / W>(first, pair.first.count, 0, firstSum);
+    sumVectors<W, kRun / W>(second, pair.second.count, 0, secondSum);
   }
 }
 
@@ -280,40 +324,31 @@ LevelPlan planLevel(int half, int highest) {
   return {kRun, kRun + (inPlaceEnd - kRun) / W * W};
 }
 
-// a[k], d[k] for k = 0 .. half-1 from the split input (even[], odd[], each half
-// long): input index 2k + c - j is even[k + (c - j)/2] or odd[k + (c - j - 1)/2].
+// a[k], d[k] for k = 0 .. half-1 from the split input (even[], odd[], each half long).
 template <int W>
-[[gnu::always_inline]] inline void analyseLevel(const float* even, const float* odd, int half,
-                                                const float* decLo, const float* decHi, int length,
+[[gnu::always_inline]] inline void analyseLevel(const TapPair& taps, const float* even,
+                                                const float* odd, int half,
                                                 float* approximation, float* detail) {
-  const int centre = length / 2;
-  TermList lo;
-  TermList hi;
-  for (int j = 0; j < length; ++j) {
-    const int shift = centre - j;
-    const bool evenInput = shift % 2 == 0;
-    const float* source = evenInput ? even : odd;
-    const int offset = evenInput ? shift / 2 : (shift - 1) / 2;
-    lo.add(source, offset, decLo[j]);
-    hi.add(source, offset, decHi[j]);
-  }
-  const bool shared = sameInputs(lo, hi);
   if (half < kRun) {
     float a[kRun];
     float d[kRun];
-    wrappedSums<W>(lo, hi, shared, even, odd, half, 0, a, d);
+    wrappedSums<W>(taps, even, odd, half, 0, a, d);
     for (int i = 0; i < half; ++i) approximation[i] = a[i];
     for (int i = 0; i < half; ++i) detail[i] = d[i];
     return;
   }
   // The outputs never share memory with the split input in the workspace.
-  const LevelPlan plan = planLevel<W>(half, std::max(lo.highest, hi.highest));
-  wrappedSums<W>(lo, hi, shared, even, odd, half, 0, approximation, detail);
-  blockSumPair<W>(lo, hi, shared, plan.interiorBegin, plan.interiorEnd - plan.interiorBegin,
-                  approximation + plan.interiorBegin, detail + plan.interiorBegin);
+  const LevelPlan plan = planLevel<W>(half, taps.highest);
+  wrappedSums<W>(taps, even, odd, half, 0, approximation, detail);
+  Term lo[kWaveletMaxTaps];
+  Term hi[kWaveletMaxTaps];
+  resolve(taps.first, even, odd, 0, lo);
+  resolve(taps.second, even, odd, 0, hi);
+  blockSums<W>(taps, lo, hi, plan.interiorBegin, plan.interiorEnd - plan.interiorBegin,
+               approximation + plan.interiorBegin, detail + plan.interiorBegin);
   for (int k0 = plan.interiorEnd; k0 < half; k0 += kRun) {
     const int k = std::min(k0, half - kRun);
-    wrappedSums<W>(lo, hi, shared, even, odd, half, k, approximation + k, detail + k);
+    wrappedSums<W>(taps, even, odd, half, k, approximation + k, detail + k);
   }
 }
 
@@ -326,47 +361,30 @@ template <int count>
   }
 }
 
-// out[0 .. 2*half-1] from a[] and d[], each half long. Tap j adds a[k] recLo[j]
-// and d[k] recHi[j] to output 2k + j - c + 1: even outputs 2m take the taps with
-// j - c + 1 even (k = m - (j - c + 1)/2), odd outputs 2m + 1 the others
-// (k = m - (j - c)/2). Each output sums its approximation terms, then its detail
-// terms, in tap order.
+// out[0 .. 2*half-1] from a[] and d[], each half long.
 template <int W>
-[[gnu::always_inline]] inline void synthesiseLevel(const float* approximation, const float* detail,
-                                                   int half, const float* recLo, const float* recHi,
-                                                   int length, float* out) {
-  const int centre = length / 2;
-  TermList even;
-  TermList odd;
-  for (const bool detailPart : {false, true}) {
-    const float* source = detailPart ? detail : approximation;
-    const float* filter = detailPart ? recHi : recLo;
-    for (int j = 0; j < length; ++j) {
-      const int shift = j - centre + 1;
-      if (shift % 2 == 0) {
-        even.add(source, -shift / 2, filter[j]);
-      } else {
-        odd.add(source, -(shift - 1) / 2, filter[j]);
-      }
-    }
-  }
+[[gnu::always_inline]] inline void synthesiseLevel(const TapPair& taps, const float* approximation,
+                                                   const float* detail, int half, float* out) {
   float e[kBlock];
   float o[kBlock];
   if (half < kRun) {
-    wrappedSums<W>(even, odd, false, approximation, detail, half, 0, e, o);
+    wrappedSums<W>(taps, approximation, detail, half, 0, e, o);
     for (int i = 0; i < half; ++i) {
       out[2 * i] = e[i];
       out[2 * i + 1] = o[i];
     }
     return;
   }
-  const LevelPlan plan = planLevel<W>(half, std::max(even.highest, odd.highest));
-  wrappedSums<W>(even, odd, false, approximation, detail, half, 0, e, o);
+  const LevelPlan plan = planLevel<W>(half, taps.highest);
+  wrappedSums<W>(taps, approximation, detail, half, 0, e, o);
   interleave<kRun>(e, o, out);
+  Term even[kWaveletMaxTaps];
+  Term odd[kWaveletMaxTaps];
+  resolve(taps.first, approximation, detail, 0, even);
+  resolve(taps.second, approximation, detail, 0, odd);
   for (int m0 = plan.interiorBegin; m0 < plan.interiorEnd; m0 += kBlock) {
     const int count = std::min(kBlock, plan.interiorEnd - m0);
-    blockSum<W>(even, m0, count, e);
-    blockSum<W>(odd, m0, count, o);
+    blockSums<W>(taps, even, odd, m0, count, e, o);
     float* target = out + 2 * m0;
     if (count == kBlock) {
       interleave<kBlock>(e, o, target);
@@ -379,7 +397,7 @@ template <int W>
   }
   for (int m0 = plan.interiorEnd; m0 < half; m0 += kRun) {
     const int m = std::min(m0, half - kRun);
-    wrappedSums<W>(even, odd, false, approximation, detail, half, m, e, o);
+    wrappedSums<W>(taps, approximation, detail, half, m, e, o);
     interleave<kRun>(e, o, out + 2 * m);
   }
 }
@@ -388,14 +406,14 @@ template <int W>
 [[gnu::always_inline]] inline void decomposeLevels(const NSPWtState& state, const float* source,
                                                    float* target) {
   const int n = 1 << state.order;
+  const TapPair taps = analysisTaps(state.decLo, state.decHi, state.filterLength);
   float* work = state.workspace;
   const float* input = source;
   for (int level = 0, length = n; level < state.levels; ++level, length /= 2) {
     const int half = length / 2;
     for (int i = 0; i < half; ++i) work[i] = input[2 * i];
     for (int i = 0; i < half; ++i) work[half + i] = input[2 * i + 1];
-    analyseLevel<W>(work, work + half, half, state.decLo, state.decHi, state.filterLength, target,
-                    target + half);
+    analyseLevel<W>(taps, work, work + half, half, target, target + half);
     input = target;
   }
 }
@@ -404,13 +422,13 @@ template <int W>
 [[gnu::always_inline]] inline void reconstructLevels(const NSPWtState& state,
                                                      const float* coefficients, float* target) {
   const int n = 1 << state.order;
+  const TapPair taps = synthesisTaps(state.recLo, state.recHi, state.filterLength);
   float* work = state.workspace;
   const float* approximation = coefficients;
   for (int half = n >> state.levels; half < n; half *= 2) {
     std::memmove(work, approximation, sizeof(float) * static_cast<std::size_t>(half));
     std::memmove(work + half, coefficients + half, sizeof(float) * static_cast<std::size_t>(half));
-    synthesiseLevel<W>(work, work + half, half, state.recLo, state.recHi, state.filterLength,
-                       target);
+    synthesiseLevel<W>(taps, work, work + half, half, target);
     approximation = target;
   }
 }
