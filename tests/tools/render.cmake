@@ -23,6 +23,7 @@ add_executable(render_tool_test
   ${CMAKE_CURRENT_LIST_DIR}/render_parameters_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_job_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_progress_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/background_sink_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_test_files.cpp)
 target_link_libraries(render_tool_test PRIVATE tovrask_render_core GTest::gtest_main)
 target_compile_definitions(render_tool_test PRIVATE

@@ -13,6 +13,7 @@
 
 #include "params/presets.h"
 #include "tools/render/audio_files.h"
+#include "tools/render/background_sink.h"
 #include "tools/render/batch.h"
 #include "tools/render/effect_library.h"
 #include "tools/render/hosted_effect.h"
@@ -238,16 +239,21 @@ void renderFile(const CommandLine& line, RenderReporter& reporter) {
       chooseOutputFormat(input.info().format, paths.front(), line.format, line.encoding);
 
   std::vector<std::unique_ptr<PendingAudioFile>> outputs;
+  // Each file is encoded on a thread of its own, beside the effect and the
+  // other files; declared after the files, these threads stop before them.
+  std::vector<std::unique_ptr<BackgroundSink>> encoders;
   std::vector<FrameSink*> sinks;
   for (const std::string& path : paths) {
     outputs.push_back(
         std::make_unique<PendingAudioFile>(path, format, outputChannels, input.sampleRate()));
-    sinks.push_back(outputs.back().get());
+    encoders.push_back(std::make_unique<BackgroundSink>(*outputs.back(), outputChannels));
+    sinks.push_back(encoders.back().get());
   }
 
   reporter.begin(input.sampleRate());
   const RenderResult result = session.run(input, sinks, outputChannels, reporter.progress());
 
+  for (auto& encoder : encoders) encoder->finish();
   for (auto& output : outputs) output->commit();
   char text[512];
   if (result.nonFiniteSamples > 0) {
