@@ -246,7 +246,8 @@ template <int W>
 // and the run is then summed like the interior, term by term in the same order,
 // so every output is the same float as if it were read in place. A run is always
 // summed whole, as full vectors; outputs past the wanted ones are real outputs
-// (their inputs wrapped too) that are then left unused.
+// (their inputs wrapped too) that are then left unused or written twice with the
+// same value.
 constexpr int kRun = 16;
 // A run reads its outputs' span plus the reach of the taps: for filters of up to
 // kWaveletMaxTaps taps every offset lies within -kWaveletMaxTaps/4 .. kWaveletMaxTaps/4.
@@ -254,62 +255,119 @@ constexpr int kRunSpan = kRun + kWaveletMaxTaps;
 // A level's in-place vectors start at output kRun, which the lowest offset keeps in place.
 static_assert(kWaveletMaxTaps / 4 <= kRun);
 
-struct WrappedRun {
-  float samples[2][kRunSpan];
+// The wrapped inputs of up to two runs, the start and the end of a level, which
+// are summed together: one run alone is a chain of dependent additions per
+// output, two side by side keep twice as many additions in flight.
+struct WrappedRuns {
+  float samples[2][2][kRunSpan];  // [run][input][index]
 };
+constexpr int kRunStride = 2 * kRunSpan;  // from one run's array of an input to the next run's
 
-// Lays out inputs first .. first+span-1 of both sources, their indices taken
+// Lays out inputs first .. first+span-1 of both inputs, their indices taken
 // modulo the period: at most two stretches of each when the period is at least
 // the span, index by index otherwise.
-[[gnu::always_inline]] inline void gatherWrapped(const float* source0, const float* source1,
+[[gnu::always_inline]] inline void gatherWrapped(const float* input0, const float* input1,
                                                  int period, int first, int span,
-                                                 WrappedRun& run) {
+                                                 float (&samples)[2][kRunSpan]) {
   int index = first % period;
   if (index < 0) index += period;
   if (period >= span) {
     const int head = std::min(span, period - index);
-    for (int i = 0; i < head; ++i) run.samples[0][i] = source0[index + i];
-    for (int i = 0; i < head; ++i) run.samples[1][i] = source1[index + i];
-    for (int i = head; i < span; ++i) run.samples[0][i] = source0[i - head];
-    for (int i = head; i < span; ++i) run.samples[1][i] = source1[i - head];
+    for (int i = 0; i < head; ++i) samples[0][i] = input0[index + i];
+    for (int i = 0; i < head; ++i) samples[1][i] = input1[index + i];
+    for (int i = head; i < span; ++i) samples[0][i] = input0[i - head];
+    for (int i = head; i < span; ++i) samples[1][i] = input1[i - head];
     return;
   }
   for (int i = 0; i < span; ++i) {
-    run.samples[0][i] = source0[index];
-    run.samples[1][i] = source1[index];
+    samples[0][i] = input0[index];
+    samples[1][i] = input1[index];
     if (++index == period) index = 0;
   }
 }
 
-// Outputs k0 .. k0+kRun-1 of both lists, each input periodic with the given period.
-template <int W>
-[[gnu::always_inline]] inline void wrappedSums(const TapPair& pair, const float* input0,
-                                               const float* input1, int period, int k0,
-                                               float* firstSum, float* secondSum) {
-  static_assert(kRun % W == 0);
-  WrappedRun run;
-  gatherWrapped(input0, input1, period, k0 + pair.lowest, kRun + pair.highest - pair.lowest,
-                run);
-  // Output k0 + i reads run index i + offset - lowest.
-  Term first[kWaveletMaxTaps];
-  Term second[kWaveletMaxTaps];
-  resolve(pair.first, run.samples[0], run.samples[1], -pair.lowest, first);
-  resolve(pair.second, run.samples[0], run.samples[1], -pair.lowest, second);
-  if (pair.shared) {
-    sumVectorPairs<W, kRun / W>(first, second, pair.first.count, 0, firstSum, secondSum);
-  } else {
-    sumVectors<W, kRun / W>(first, pair.first.count, 0, firstSum);
-    sumVectors<W, kRun / W>(second, pair.second.count, 0, secondSum);
+// Runs of outputs from both lists: vector u of run r reads
+// terms[t].source + r * kRunStride + (offset + u * W) and is stored to
+// firstSums[r] + u * W (and secondSums[r] + u * W).
+template <int W, int Runs, bool Shared>
+[[gnu::always_inline]] inline void runSums(const Term* first, const Term* second, int firstCount,
+                                           int secondCount, float* const* firstSums,
+                                           float* const* secondSums) {
+  using L = Lanes<W>;
+  constexpr int U = kRun / W;
+  typename L::Vector a[Runs][U] = {};
+  typename L::Vector b[Runs][U] = {};
+  for (int t = 0; t < firstCount; ++t) {
+    const float* x = first[t].source + first[t].offset;
+    const float wa = first[t].weight;
+    const float wb = Shared ? second[t].weight : 0.0f;
+    for (int r = 0; r < Runs; ++r) {
+      for (int u = 0; u < U; ++u) {
+        const typename L::Vector v = L::load(x + r * kRunStride + u * W);
+        a[r][u] = a[r][u] + wa * v;
+        if (Shared) b[r][u] = b[r][u] + wb * v;
+      }
+    }
+  }
+  if (!Shared) {
+    for (int t = 0; t < secondCount; ++t) {
+      const float* x = second[t].source + second[t].offset;
+      const float wb = second[t].weight;
+      for (int r = 0; r < Runs; ++r) {
+        for (int u = 0; u < U; ++u) b[r][u] = b[r][u] + wb * L::load(x + r * kRunStride + u * W);
+      }
+    }
+  }
+  for (int r = 0; r < Runs; ++r) {
+    for (int u = 0; u < U; ++u) {
+      L::store(firstSums[r] + u * W, a[r][u]);
+      L::store(secondSums[r] + u * W, b[r][u]);
+    }
   }
 }
 
-// How a level's outputs are divided. Levels of at least kRun outputs are summed
-// as whole runs and whole vectors only, with no single-output remainder: a run
-// of kRun outputs from wrapped copies at the start, vectors in place from there
-// for as long as their inputs lie in place, and runs from wrapped copies for the
-// rest, the last one moved back to end at the level's end. Where a run overlaps
-// outputs already written it writes the same values again. Shorter levels are
-// one run, of which only the level's outputs are kept.
+// Outputs starts[r] .. starts[r]+kRun-1 of both lists for each of `runs` (1 or
+// 2) runs, each input periodic with the given period; run r's sums go to
+// firstSums[r] and secondSums[r].
+template <int W>
+[[gnu::always_inline]] inline void wrappedSums(const TapPair& pair, const float* input0,
+                                               const float* input1, int period, int runs,
+                                               const int* starts, float* const* firstSums,
+                                               float* const* secondSums) {
+  static_assert(kRun % W == 0);
+  WrappedRuns wrapped;
+  const int span = kRun + pair.highest - pair.lowest;
+  for (int r = 0; r < runs; ++r) {
+    gatherWrapped(input0, input1, period, starts[r] + pair.lowest, span, wrapped.samples[r]);
+  }
+  // Output starts[r] + i reads index i + offset - lowest of run r's arrays.
+  Term first[kWaveletMaxTaps];
+  Term second[kWaveletMaxTaps];
+  resolve(pair.first, wrapped.samples[0][0], wrapped.samples[0][1], -pair.lowest, first);
+  resolve(pair.second, wrapped.samples[0][0], wrapped.samples[0][1], -pair.lowest, second);
+  const int a = pair.first.count;
+  const int b = pair.second.count;
+  if (runs == 2) {
+    if (pair.shared) {
+      runSums<W, 2, true>(first, second, a, b, firstSums, secondSums);
+    } else {
+      runSums<W, 2, false>(first, second, a, b, firstSums, secondSums);
+    }
+  } else if (pair.shared) {
+    runSums<W, 1, true>(first, second, a, b, firstSums, secondSums);
+  } else {
+    runSums<W, 1, false>(first, second, a, b, firstSums, secondSums);
+  }
+}
+
+// How a level's outputs are divided. Levels shorter than kRun are one run, of
+// which only the level's outputs are kept. Longer ones are summed as whole runs
+// and whole vectors only, with no single-output remainder: the run of the first
+// kRun outputs and the run of the last kRun from wrapped copies, together, and
+// between them vectors in place from output kRun for as long as their inputs lie
+// in place, the last vector moved back to end there. Where runs and vectors
+// overlap, the outputs are written twice with the same value. A level of 32
+// outputs or fewer needs no vector in place: its two runs cover it.
 struct LevelPlan {
   int interiorBegin;
   int interiorEnd;  // the in-place vectors cover interiorBegin .. interiorEnd-1
@@ -320,8 +378,8 @@ LevelPlan planLevel(int half, int highest) {
   // Outputs k >= kRun read inputs from k + lowest >= 0 on (offsets are at least
   // -kRun/2); they lie in place up to k + highest < half.
   const int inPlaceEnd = half - highest;
-  if (half < kRun || inPlaceEnd <= kRun) return {kRun, kRun};
-  return {kRun, kRun + (inPlaceEnd - kRun) / W * W};
+  if (half <= 2 * kRun || inPlaceEnd - kRun < W) return {kRun, kRun};
+  return {kRun, inPlaceEnd};
 }
 
 // a[k], d[k] for k = 0 .. half-1 from the split input (even[], odd[], each half long).
@@ -332,23 +390,32 @@ template <int W>
   if (half < kRun) {
     float a[kRun];
     float d[kRun];
-    wrappedSums<W>(taps, even, odd, half, 0, a, d);
+    const int start = 0;
+    float* const as[1] = {a};
+    float* const ds[1] = {d};
+    wrappedSums<W>(taps, even, odd, half, 1, &start, as, ds);
     for (int i = 0; i < half; ++i) approximation[i] = a[i];
     for (int i = 0; i < half; ++i) detail[i] = d[i];
     return;
   }
   // The outputs never share memory with the split input in the workspace.
+  const int starts[2] = {0, half - kRun};
+  float* const as[2] = {approximation, approximation + starts[1]};
+  float* const ds[2] = {detail, detail + starts[1]};
+  wrappedSums<W>(taps, even, odd, half, 2, starts, as, ds);
   const LevelPlan plan = planLevel<W>(half, taps.highest);
-  wrappedSums<W>(taps, even, odd, half, 0, approximation, detail);
+  const int count = plan.interiorEnd - plan.interiorBegin;
+  if (count == 0) return;
   Term lo[kWaveletMaxTaps];
   Term hi[kWaveletMaxTaps];
   resolve(taps.first, even, odd, 0, lo);
   resolve(taps.second, even, odd, 0, hi);
-  blockSums<W>(taps, lo, hi, plan.interiorBegin, plan.interiorEnd - plan.interiorBegin,
-               approximation + plan.interiorBegin, detail + plan.interiorBegin);
-  for (int k0 = plan.interiorEnd; k0 < half; k0 += kRun) {
-    const int k = std::min(k0, half - kRun);
-    wrappedSums<W>(taps, even, odd, half, k, approximation + k, detail + k);
+  const int whole = count / W * W;
+  blockSums<W>(taps, lo, hi, plan.interiorBegin, whole, approximation + plan.interiorBegin,
+               detail + plan.interiorBegin);
+  if (whole < count) {
+    const int k = plan.interiorEnd - W;
+    blockSums<W>(taps, lo, hi, k, W, approximation + k, detail + k);
   }
 }
 
@@ -368,37 +435,49 @@ template <int W>
   float e[kBlock];
   float o[kBlock];
   if (half < kRun) {
-    wrappedSums<W>(taps, approximation, detail, half, 0, e, o);
+    const int start = 0;
+    float* const es[1] = {e};
+    float* const os[1] = {o};
+    wrappedSums<W>(taps, approximation, detail, half, 1, &start, es, os);
     for (int i = 0; i < half; ++i) {
       out[2 * i] = e[i];
       out[2 * i + 1] = o[i];
     }
     return;
   }
+  {
+    const int starts[2] = {0, half - kRun};
+    float* const es[2] = {e, e + kRun};
+    float* const os[2] = {o, o + kRun};
+    wrappedSums<W>(taps, approximation, detail, half, 2, starts, es, os);
+    interleave<kRun>(e, o, out);
+    interleave<kRun>(e + kRun, o + kRun, out + 2 * starts[1]);
+  }
   const LevelPlan plan = planLevel<W>(half, taps.highest);
-  wrappedSums<W>(taps, approximation, detail, half, 0, e, o);
-  interleave<kRun>(e, o, out);
+  const int count = plan.interiorEnd - plan.interiorBegin;
+  if (count == 0) return;
   Term even[kWaveletMaxTaps];
   Term odd[kWaveletMaxTaps];
   resolve(taps.first, approximation, detail, 0, even);
   resolve(taps.second, approximation, detail, 0, odd);
-  for (int m0 = plan.interiorBegin; m0 < plan.interiorEnd; m0 += kBlock) {
-    const int count = std::min(kBlock, plan.interiorEnd - m0);
-    blockSums<W>(taps, even, odd, m0, count, e, o);
+  const int whole = plan.interiorBegin + count / W * W;
+  for (int m0 = plan.interiorBegin; m0 < whole; m0 += kBlock) {
+    const int blockCount = std::min(kBlock, whole - m0);
+    blockSums<W>(taps, even, odd, m0, blockCount, e, o);
     float* target = out + 2 * m0;
-    if (count == kBlock) {
+    if (blockCount == kBlock) {
       interleave<kBlock>(e, o, target);
     } else {
-      for (int i = 0; i < count; ++i) {
+      for (int i = 0; i < blockCount; ++i) {
         target[2 * i] = e[i];
         target[2 * i + 1] = o[i];
       }
     }
   }
-  for (int m0 = plan.interiorEnd; m0 < half; m0 += kRun) {
-    const int m = std::min(m0, half - kRun);
-    wrappedSums<W>(taps, approximation, detail, half, m, e, o);
-    interleave<kRun>(e, o, out + 2 * m);
+  if (whole < plan.interiorEnd) {
+    const int m = plan.interiorEnd - W;
+    blockSums<W>(taps, even, odd, m, W, e, o);
+    interleave<W>(e, o, out + 2 * m);
   }
 }
 
