@@ -109,8 +109,7 @@ int64_t firstDifference(const Stereo& a, const Stereo& b) {
 }
 
 bool sameBits(const Stereo& a, const Stereo& b) {
-  return std::memcmp(a.left.data(), b.left.data(), a.size() * sizeof(float)) == 0 &&
-         std::memcmp(a.right.data(), b.right.data(), a.size() * sizeof(float)) == 0;
+  return test_support::sameBits(a.left, b.left) && test_support::sameBits(a.right, b.right);
 }
 
 // Each lane of one pass against a separate effect with the lane's gains.

@@ -24,6 +24,7 @@ using scheduler_test::noise;
 using scheduler_test::preserveFrames;
 using scheduler_test::run;
 using scheduler_test::sameBits;
+using test_support::firstBitDifference;
 using scheduler_test::Stereo;
 
 constexpr int32_t kBoundary[build::StreamCount] = {kFrame, kFrame / 2, kFrame / 4, 3 * kFrame / 4};
@@ -43,13 +44,6 @@ Stereo delayed(const Stereo& x, int32_t streams) {
     y.right[t] = r;
   }
   return y;
-}
-
-// Index of the first sample whose bits differ, or -1.
-int64_t firstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return static_cast<int64_t>(i);
-  return a.size() == b.size() ? -1 : static_cast<int64_t>(std::min(a.size(), b.size()));
 }
 
 struct SchedulerState {
@@ -74,10 +68,9 @@ bool sameFrames(DecomposeEffect& a, DecomposeEffect& b) {
   for (int32_t s = 0; s < build::StreamCount; ++s)
     for (int32_t bank = 0; bank < 2; ++bank)
       for (int32_t c = 0; c < 2; ++c)
-        if (std::memcmp(a.signalFrame[s][bank][c].data(), b.signalFrame[s][bank][c].data(),
-                        kFrame * sizeof(float)) != 0 ||
-            std::memcmp(a.derivativeFrame[s][bank][c].data(),
-                        b.derivativeFrame[s][bank][c].data(), kFrame * sizeof(float)) != 0)
+        if (!sameBits(a.signalFrame[s][bank][c].data(), b.signalFrame[s][bank][c].data(), kFrame) ||
+            !sameBits(a.derivativeFrame[s][bank][c].data(), b.derivativeFrame[s][bank][c].data(),
+                      kFrame))
           return false;
   return true;
 }
@@ -101,8 +94,8 @@ TEST_P(SchedulerOverlap, OutputIsTheInputOneFrameLateOncePerStream) {
   const Stereo x = noise(5 * kFrame + 77, 11);
   const Stereo y = run(*effect, x, {512});
   const Stereo expected = delayed(x, GetParam());
-  EXPECT_EQ(firstDifference(y.left, expected.left), -1);
-  EXPECT_EQ(firstDifference(y.right, expected.right), -1);
+  EXPECT_EQ(firstBitDifference(y.left, expected.left), -1);
+  EXPECT_EQ(firstBitDifference(y.right, expected.right), -1);
 }
 
 TEST_P(SchedulerOverlap, BlockSizesDoNotChangeTheOutput) {
@@ -118,8 +111,8 @@ TEST_P(SchedulerOverlap, BlockSizesDoNotChangeTheOutput) {
   preserveFrames(*pieces, GetParam());
   const Stereo y = run(*pieces, x, blocks);
 
-  EXPECT_EQ(firstDifference(y.left, reference.left), -1);
-  EXPECT_EQ(firstDifference(y.right, reference.right), -1);
+  EXPECT_EQ(firstBitDifference(y.left, reference.left), -1);
+  EXPECT_EQ(firstBitDifference(y.right, reference.right), -1);
   EXPECT_EQ(stateOf(*pieces), stateOf(*whole));
   EXPECT_TRUE(sameFrames(*pieces, *whole));
 }
@@ -138,8 +131,8 @@ TEST_P(SchedulerOverlap, InPlaceProcessingEqualsSeparateArrays) {
     float* channels[2] = {buffer.left.data() + t, buffer.right.data() + t};
     inPlace->processBlock(channels, channels, n);
   }
-  EXPECT_EQ(firstDifference(buffer.left, reference.left), -1);
-  EXPECT_EQ(firstDifference(buffer.right, reference.right), -1);
+  EXPECT_EQ(firstBitDifference(buffer.left, reference.left), -1);
+  EXPECT_EQ(firstBitDifference(buffer.right, reference.right), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, SchedulerOverlap, ::testing::Values(1, 2, 4),
@@ -357,7 +350,7 @@ TEST_F(Scheduler, BothChannelsOfAFrameUseTheSameMethod) {
   const Stereo y = run(*effect, mono, {64});
   stop = true;
   switcher.join();
-  EXPECT_EQ(firstDifference(y.left, y.right), -1);
+  EXPECT_EQ(firstBitDifference(y.left, y.right), -1);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // NaNs compare by their bits and +0 differs from -0, unlike ==.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +23,15 @@ inline std::size_t firstBitDifference(const float* a, const float* b, std::size_
   for (std::size_t i = 0; i < n; ++i)
     if (std::memcmp(a + i, b + i, sizeof(float)) != 0) return i;
   return n;
+}
+
+// The first index whose bits differ, the shorter length where one array ends
+// first, or -1 where the two are the same.
+inline int64_t firstBitDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  const std::size_t i = firstBitDifference(a.data(), b.data(), common);
+  if (i == common && a.size() == b.size()) return -1;
+  return static_cast<int64_t>(i);
 }
 
 }  // namespace test_support
