@@ -24,8 +24,8 @@ using scheduler_test::noise;
 using scheduler_test::preserveFrames;
 using scheduler_test::run;
 using scheduler_test::sameBits;
-using test_support::firstBitDifference;
 using scheduler_test::Stereo;
+using test_support::firstBitDifference;
 
 constexpr int32_t kBoundary[build::StreamCount] = {kFrame, kFrame / 2, kFrame / 4, 3 * kFrame / 4};
 
