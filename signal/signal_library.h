@@ -54,6 +54,32 @@ inline constexpr int NSP_BSplineDual = 7;
 // The longest filter of any family (Coifman 5 has 30 taps).
 inline constexpr int kWaveletMaxTaps = 32;
 
+// One tap of a filtered output, as the transforms sum it: weight times input
+// `input` (0 or 1 of a level's two arrays) at the output's index plus `offset`.
+struct NSPWtTap {
+  int input;
+  int offset;
+  float weight;
+};
+
+// The taps one kind of output sums, in order, zero taps left out.
+struct NSPWtTapList {
+  NSPWtTap taps[kWaveletMaxTaps];
+  int count;
+  int lowest;   // smallest offset, at most 0
+  int highest;  // largest offset, at least 0
+};
+
+// The two kinds of output a level computes; `shared` when both read the same
+// inputs in the same order.
+struct NSPWtTapPair {
+  NSPWtTapList first;
+  NSPWtTapList second;
+  int shared;
+  int lowest;
+  int highest;
+};
+
 // The wavelet transform's state: filled in place by nspsWtInit, no heap memory.
 struct NSPWtState {
   int valid;          // 1 when the last nspsWtInit accepted its arguments
@@ -69,6 +95,10 @@ struct NSPWtState {
   float recHi[kWaveletMaxTaps];
   float* workspace;   // attached by the owner; at least 2^order floats
   int workspaceLength;
+  // The filters as the transforms run them, listed by nspsWtInit once rather
+  // than by every transform.
+  NSPWtTapPair analysisTaps;   // lowpass and highpass outputs
+  NSPWtTapPair synthesisTaps;  // even and odd outputs
 };
 
 // Vector operations.

@@ -46,28 +46,16 @@ namespace {
 // Outputs computed together, their sums kept in two small arrays on the stack.
 constexpr int kBlock = 256;
 
-// One tap of a filtered output: weight * input[(output index + offset) mod length],
-// where input 0 and 1 are the level's two input arrays (even and odd samples,
-// or approximation and detail).
-struct Tap {
-  int input;
-  int offset;
-  float weight;
-};
-
-// The taps of one kind of output, in the order they are summed. Taps that are
-// exactly zero (the padding of the spline families' short filters) are left out:
-// for finite samples they add nothing, and dropping them saves up to half the work.
-// Every level uses the same taps, so they are listed once per transform.
-struct TapList {
-  Tap taps[kWaveletMaxTaps];
-  int count = 0;
-  int lowest = 0;   // smallest offset
-  int highest = 0;  // largest offset
+// The taps of one kind of output, in the order they are summed (NSPWtTapList).
+// Taps that are exactly zero (the padding of the spline families' short filters)
+// are left out: for finite samples they add nothing, and dropping them saves up
+// to half the work. Every level uses the same taps, so nspsWtInit lists them once.
+struct TapList : NSPWtTapList {
+  TapList() : NSPWtTapList{} {}
 
   void add(int input, int offset, float weight) {
     if (weight == 0.0f) return;
-    taps[count++] = Tap{input, offset, weight};
+    taps[count++] = NSPWtTap{input, offset, weight};
     lowest = std::min(lowest, offset);
     highest = std::max(highest, offset);
   }
@@ -76,37 +64,36 @@ struct TapList {
 // The two kinds of output a level computes (lowpass and highpass, or even and
 // odd), and whether they read the same inputs in the same order with different
 // weights, so that each input vector is loaded once for both.
-struct TapPair {
-  TapList first;
-  TapList second;
-  bool shared = false;
-  int lowest = 0;
-  int highest = 0;
+using TapPair = NSPWtTapPair;
 
-  void finish() {
-    shared = first.count == second.count;
-    for (int t = 0; shared && t < first.count; ++t) {
-      shared = first.taps[t].input == second.taps[t].input &&
-               first.taps[t].offset == second.taps[t].offset;
-    }
-    lowest = std::min(first.lowest, second.lowest);
-    highest = std::max(first.highest, second.highest);
+void finishPair(TapPair& pair) {
+  int differing = pair.first.count == pair.second.count ? 0 : 1;
+  for (int t = 0; t < std::min(pair.first.count, pair.second.count); ++t) {
+    differing += pair.first.taps[t].input != pair.second.taps[t].input ||
+                         pair.first.taps[t].offset != pair.second.taps[t].offset
+                     ? 1
+                     : 0;
   }
-};
+  pair.shared = differing == 0 ? 1 : 0;
+  pair.lowest = std::min(pair.first.lowest, pair.second.lowest);
+  pair.highest = std::max(pair.first.highest, pair.second.highest);
+}
 
 // a[k], d[k] read input index 2k + c - j through tap j, which is
 // even[k + (c - j)/2] or odd[k + (c - j - 1)/2].
 TapPair analysisTaps(const float* decLo, const float* decHi, int length) {
   const int centre = length / 2;
-  TapPair pair;
+  TapList lo;
+  TapList hi;
   for (int j = 0; j < length; ++j) {
     const int shift = centre - j;
     const bool evenInput = shift % 2 == 0;
     const int offset = evenInput ? shift / 2 : (shift - 1) / 2;
-    pair.first.add(evenInput ? 0 : 1, offset, decLo[j]);
-    pair.second.add(evenInput ? 0 : 1, offset, decHi[j]);
+    lo.add(evenInput ? 0 : 1, offset, decLo[j]);
+    hi.add(evenInput ? 0 : 1, offset, decHi[j]);
   }
-  pair.finish();
+  TapPair pair{lo, hi, 0, 0, 0};
+  finishPair(pair);
   return pair;
 }
 
@@ -116,19 +103,21 @@ TapPair analysisTaps(const float* decLo, const float* decHi, int length) {
 // approximation terms, then its detail terms, in tap order.
 TapPair synthesisTaps(const float* recLo, const float* recHi, int length) {
   const int centre = length / 2;
-  TapPair pair;
+  TapList even;
+  TapList odd;
   for (const int input : {0, 1}) {
     const float* filter = input == 1 ? recHi : recLo;
     for (int j = 0; j < length; ++j) {
       const int shift = j - centre + 1;
       if (shift % 2 == 0) {
-        pair.first.add(input, -shift / 2, filter[j]);
+        even.add(input, -shift / 2, filter[j]);
       } else {
-        pair.second.add(input, -(shift - 1) / 2, filter[j]);
+        odd.add(input, -(shift - 1) / 2, filter[j]);
       }
     }
   }
-  pair.finish();
+  TapPair pair{even, odd, 0, 0, 0};
+  finishPair(pair);
   return pair;
 }
 
@@ -139,10 +128,10 @@ struct Term {
   float weight;
 };
 
-[[gnu::always_inline]] inline void resolve(const TapList& list, const float* input0,
+[[gnu::always_inline]] inline void resolve(const NSPWtTapList& list, const float* input0,
                                            const float* input1, int shift, Term* terms) {
   for (int t = 0; t < list.count; ++t) {
-    const Tap& tap = list.taps[t];
+    const NSPWtTap& tap = list.taps[t];
     terms[t] = Term{tap.input == 0 ? input0 : input1, tap.offset + shift, tap.weight};
   }
 }
@@ -208,34 +197,39 @@ template <int W, int U>
   }
 }
 
-// Four vectors at a time while they last, then single vectors.
+// Four vectors at a time while they last, then single vectors. A remainder is
+// not summed on its own (a single vector's sums are chains of dependent
+// additions, slow to finish): the last group moves back to end with the
+// outputs, writing some outputs twice with the same value.
 constexpr int kUnroll = 4;
 
-// Outputs k0 .. k0+count-1 (count a multiple of W) whose inputs lie in place, of
+// Outputs k0 .. k0+count-1 (count 0 or at least W) whose inputs lie in place, of
 // both lists, into firstSum[] and secondSum[] (output k0 + i at index i).
+template <int W, int U>
+[[gnu::always_inline]] inline void groupSums(const TapPair& pair, const Term* first,
+                                             const Term* second, int k, float* firstSum,
+                                             float* secondSum) {
+  if (pair.shared) {
+    sumVectorPairs<W, U>(first, second, pair.first.count, k, firstSum, secondSum);
+  } else {
+    sumVectors<W, U>(first, pair.first.count, k, firstSum);
+    sumVectors<W, U>(second, pair.second.count, k, secondSum);
+  }
+}
+
 template <int W>
 [[gnu::always_inline]] inline void blockSums(const TapPair& pair, const Term* first,
                                              const Term* second, int k0, int count,
                                              float* firstSum, float* secondSum) {
-  int i = 0;
-  if (pair.shared) {
-    for (; i + kUnroll * W <= count; i += kUnroll * W) {
-      sumVectorPairs<W, kUnroll>(first, second, pair.first.count, k0 + i, firstSum + i,
-                                 secondSum + i);
+  constexpr int group = kUnroll * W;
+  const int step = count >= group ? group : W;
+  for (int i = 0; i < count; i += step) {
+    const int at = std::min(i, count - step);
+    if (step == group) {
+      groupSums<W, kUnroll>(pair, first, second, k0 + at, firstSum + at, secondSum + at);
+    } else {
+      groupSums<W, 1>(pair, first, second, k0 + at, firstSum + at, secondSum + at);
     }
-    for (; i < count; i += W) {
-      sumVectorPairs<W, 1>(first, second, pair.first.count, k0 + i, firstSum + i,
-                           secondSum + i);
-    }
-    return;
-  }
-  for (; i + kUnroll * W <= count; i += kUnroll * W) {
-    sumVectors<W, kUnroll>(first, pair.first.count, k0 + i, firstSum + i);
-    sumVectors<W, kUnroll>(second, pair.second.count, k0 + i, secondSum + i);
-  }
-  for (; i < count; i += W) {
-    sumVectors<W, 1>(first, pair.first.count, k0 + i, firstSum + i);
-    sumVectors<W, 1>(second, pair.second.count, k0 + i, secondSum + i);
   }
 }
 
@@ -410,13 +404,8 @@ template <int W>
   Term hi[kWaveletMaxTaps];
   resolve(taps.first, even, odd, 0, lo);
   resolve(taps.second, even, odd, 0, hi);
-  const int whole = count / W * W;
-  blockSums<W>(taps, lo, hi, plan.interiorBegin, whole, approximation + plan.interiorBegin,
+  blockSums<W>(taps, lo, hi, plan.interiorBegin, count, approximation + plan.interiorBegin,
                detail + plan.interiorBegin);
-  if (whole < count) {
-    const int k = plan.interiorEnd - W;
-    blockSums<W>(taps, lo, hi, k, W, approximation + k, detail + k);
-  }
 }
 
 // Even outputs e[] and odd outputs o[] of a synthesis level, interleaved.
@@ -460,11 +449,12 @@ template <int W>
   Term odd[kWaveletMaxTaps];
   resolve(taps.first, approximation, detail, 0, even);
   resolve(taps.second, approximation, detail, 0, odd);
-  const int whole = plan.interiorBegin + count / W * W;
-  for (int m0 = plan.interiorBegin; m0 < whole; m0 += kBlock) {
-    const int blockCount = std::min(kBlock, whole - m0);
-    blockSums<W>(taps, even, odd, m0, blockCount, e, o);
-    float* target = out + 2 * m0;
+  // Blocks of kBlock, the last moved back to end with the interior.
+  for (int m0 = plan.interiorBegin; m0 < plan.interiorEnd; m0 += kBlock) {
+    const int blockCount = std::min(kBlock, count);
+    const int m = std::min(m0, plan.interiorEnd - blockCount);
+    blockSums<W>(taps, even, odd, m, blockCount, e, o);
+    float* target = out + 2 * m;
     if (blockCount == kBlock) {
       interleave<kBlock>(e, o, target);
     } else {
@@ -474,18 +464,13 @@ template <int W>
       }
     }
   }
-  if (whole < plan.interiorEnd) {
-    const int m = plan.interiorEnd - W;
-    blockSums<W>(taps, even, odd, m, W, e, o);
-    interleave<W>(e, o, out + 2 * m);
-  }
 }
 
 template <int W>
 [[gnu::always_inline]] inline void decomposeLevels(const NSPWtState& state, const float* source,
                                                    float* target) {
   const int n = 1 << state.order;
-  const TapPair taps = analysisTaps(state.decLo, state.decHi, state.filterLength);
+  const TapPair& taps = state.analysisTaps;
   float* work = state.workspace;
   const float* input = source;
   for (int level = 0, length = n; level < state.levels; ++level, length /= 2) {
@@ -501,7 +486,7 @@ template <int W>
 [[gnu::always_inline]] inline void reconstructLevels(const NSPWtState& state,
                                                      const float* coefficients, float* target) {
   const int n = 1 << state.order;
-  const TapPair taps = synthesisTaps(state.recLo, state.recHi, state.filterLength);
+  const TapPair& taps = state.synthesisTaps;
   float* work = state.workspace;
   const float* approximation = coefficients;
   for (int half = n >> state.levels; half < n; half *= 2) {
@@ -609,6 +594,8 @@ int nspsWtInit(int param1, int param2, int order, int levels, NSPWtState* state,
     state->recLo[j] = tap ? static_cast<float>(bank->recLo[j]) : 0.0f;
     state->recHi[j] = tap ? static_cast<float>(bank->recHi[j]) : 0.0f;
   }
+  state->analysisTaps = analysisTaps(state->decLo, state->decHi, bank->length);
+  state->synthesisTaps = synthesisTaps(state->recLo, state->recHi, bank->length);
   state->valid = 1;
   return kWtOk;
 }
