@@ -12,6 +12,7 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
+#include "tests/support/unusual_floats.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ Stereo testSignal(bool poisoned) {
   }
   for (std::size_t t = 2 * kFrame; t < 2 * kFrame + kFrame / 2; ++t) x.left[t] = x.right[t] = 0.0f;
   if (poisoned) {
-    x.left[3 * kFrame + 5] = std::nanf("");
-    x.right[3 * kFrame + 9] = INFINITY;
+    x.left[3 * kFrame + 5] = test_support::kNaN;
+    x.right[3 * kFrame + 9] = test_support::kInfinity;
   }
   return x;
 }
@@ -100,11 +101,10 @@ void feed(const Stereo& x, Process process, Between between) {
 // any other: which operand's sign and payload a sum of two NaNs keeps is the
 // compiler's choice (it may swap the operands of an addition), not the effect's.
 int64_t firstDifference(const Stereo& a, const Stereo& b) {
-  auto same = [](float u, float v) {
-    return (std::isnan(u) && std::isnan(v)) || std::memcmp(&u, &v, sizeof(float)) == 0;
-  };
+  using test_support::sameBitsOrBothNaN;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!same(a.left[i], b.left[i]) || !same(a.right[i], b.right[i])) return static_cast<int64_t>(i);
+    if (!sameBitsOrBothNaN(a.left[i], b.left[i]) || !sameBitsOrBothNaN(a.right[i], b.right[i]))
+      return static_cast<int64_t>(i);
   return -1;
 }
 

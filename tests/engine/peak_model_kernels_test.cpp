@@ -13,6 +13,7 @@
 #include "engine/peak_math.h"
 #include "engine/peak_model_kernels.h"
 #include "signal/cpu_features.h"
+#include "tests/support/bit_equality.h"
 #include "tests/support/noise.h"
 #include "tests/support/unusual_floats.h"
 
@@ -24,10 +25,8 @@ constexpr float kPi = 3.14159274f;
 constexpr float kTwoPi = 6.28318548f;
 constexpr float kRateOverPi = 14037.4658f;
 
-bool sameFloat(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) ||
-         (std::isnan(a) && std::isnan(b));
-}
+// Which NaN a vector instruction returns is the instruction set's choice.
+using test_support::sameBitsOrBothNaN;
 
 // Every stride-th float from lo to hi (bit patterns of non-negative floats are
 // ordered like their values), and the same values negated.
@@ -64,7 +63,7 @@ TEST(PeakMath, RoundsToTheCLibrarysFloat) {
     sweepFloats(0.0f, row.hi, row.stride, [&](float x) {
       const float ours = static_cast<float>(row.ours(x));
       const float library = static_cast<float>(row.library(x));
-      if (!sameFloat(ours, library) && ++mismatches < 5)
+      if (!sameBitsOrBothNaN(ours, library) && ++mismatches < 5)
         ADD_FAILURE() << row.name << "(" << x << "): " << ours << " vs " << library;
     });
     EXPECT_EQ(mismatches, 0) << row.name;
@@ -141,7 +140,8 @@ TEST(PeakKernels, EstimatesMatchTheOneValueFunction) {
     std::vector<float> e(x.size(), -1.0f);
     build.estimate(x.data(), dx.data(), e.data(), n, kRateOverPi);
     for (int32_t j = 0; j < n; ++j)
-      ASSERT_TRUE(sameFloat(e[j], peak_kernels::frequencyEstimate(x[j], dx[j], kRateOverPi)))
+      ASSERT_TRUE(
+          sameBitsOrBothNaN(e[j], peak_kernels::frequencyEstimate(x[j], dx[j], kRateOverPi)))
           << build.name << " x " << x[j] << " dx " << dx[j];
   }
 }
@@ -159,7 +159,7 @@ TEST(PeakKernels, LobesMatchTheOneValueFunction) {
     std::vector<float> lobes(d.size(), -1.0f);
     build.lobes(d.data(), lobes.data(), n, kPi, kTwoPi);
     for (int32_t i = 0; i < n; ++i)
-      ASSERT_TRUE(sameFloat(lobes[i], peak_kernels::hannLobe(d[i], kPi, kTwoPi)))
+      ASSERT_TRUE(sameBitsOrBothNaN(lobes[i], peak_kernels::hannLobe(d[i], kPi, kTwoPi)))
           << build.name << " distance " << d[i];
   }
 }
@@ -220,12 +220,12 @@ TEST(PeakKernels, LobeDistancesAndAmplitudesFollowTheModel) {
       const float position = estimates[k] * binsPerHertz;
       float fraction = position - std::trunc(position);
       if (fraction > 0.5f) fraction = 1.0f - fraction;
-      ASSERT_TRUE(sameFloat(d[i], fraction)) << build.name << " peak " << k;
+      ASSERT_TRUE(sameBitsOrBothNaN(d[i], fraction)) << build.name << " peak " << k;
       const double exact = static_cast<double>(estimates[k]) * binsPerHertz;
       const int32_t bins[] = {k - 1, k + 1, k - 2, k + 2};
       for (int32_t m = 1; m < 5; ++m)
-        ASSERT_TRUE(sameFloat(d[m * count + i],
-                              static_cast<float>(std::fabs(exact - bins[m - 1]))))
+        ASSERT_TRUE(
+            sameBitsOrBothNaN(d[m * count + i], static_cast<float>(std::fabs(exact - bins[m - 1]))))
             << build.name << " peak " << k << " plane " << m;
     }
     for (int32_t i = 0; i < 5 * count; ++i) lobes[i] = peak_kernels::hannLobe(d[i], kPi, kTwoPi);
@@ -234,11 +234,11 @@ TEST(PeakKernels, LobeDistancesAndAmplitudesFollowTheModel) {
     for (int32_t i = 0; i < count; ++i) {
       float amplitude = x[peaks[i]] / values[i];
       amplitude = amplitude < threshold ? 0.0f : amplitude;
-      ASSERT_TRUE(sameFloat(lobes[i], amplitude)) << build.name << " peak " << peaks[i];
+      ASSERT_TRUE(sameBitsOrBothNaN(lobes[i], amplitude)) << build.name << " peak " << peaks[i];
       for (int32_t m = 1; m < 5; ++m) {
         float r = std::fabs(values[m * count + i] * amplitude);
         r = r < threshold ? 0.0f : r;
-        ASSERT_TRUE(sameFloat(lobes[m * count + i], r)) << build.name << " plane " << m;
+        ASSERT_TRUE(sameBitsOrBothNaN(lobes[m * count + i], r)) << build.name << " plane " << m;
       }
     }
   }

@@ -18,6 +18,7 @@
 #include "lv2/plugin_instance.h"
 #include "tests/support/bit_equality.h"
 #include "tests/support/noise.h"
+#include "tests/support/unusual_floats.h"
 
 namespace lv2_test {
 

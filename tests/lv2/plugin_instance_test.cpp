@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "tests/lv2/lv2_test_support.h"
 
@@ -163,8 +162,8 @@ TEST(BadHost, UnconnectedControlsReadTheirDefaultsWhichAreTheEffects) {
 }
 
 TEST(BadHost, NanKeepsTheLastValueAndInfinitiesClamp) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = test_support::kNaN;
+  const float inf = test_support::kInfinity;
   Connected lv2;
   for (float& control : lv2.controls) control = nan;
   lv2.instance->run(0);

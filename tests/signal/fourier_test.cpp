@@ -323,12 +323,12 @@ TEST(Fourier, NaNAndInfinityComeThroughWithoutCrashing) {
   const int n = 1 << order;
   ASSERT_TRUE(nspsFftPrepare(order));
   std::vector<float> frame = test_support::uniformNoise(static_cast<std::size_t>(n), 4);
-  frame[17] = std::numeric_limits<float>::quiet_NaN();
+  frame[17] = test_support::kNaN;
   std::vector<SCplx> spectrum(static_cast<std::size_t>(n / 2 + 1));
   nspsRealFftNip(frame.data(), spectrum.data(), order, NSP_Forw);
   EXPECT_TRUE(std::isnan(spectrum[5].re) || std::isnan(spectrum[5].im));
   spectrum.assign(spectrum.size(), SCplx{0.0f, 0.0f});
-  spectrum[3].re = std::numeric_limits<float>::infinity();
+  spectrum[3].re = test_support::kInfinity;
   std::vector<float> samples(static_cast<std::size_t>(n));
   nspsCcsFftNip(spectrum.data(), samples.data(), order, NSP_Inv);
   EXPECT_TRUE(std::none_of(samples.begin(), samples.end(), [](float v) { return std::isfinite(v); }));

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = test_support::kInfinity;
+using test_support::kNaN;
 constexpr float kPi = 3.14159265358979f;
 
 // Error limits in float ulps of the exact (double) value. The magnitude is

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "signal/signal_library.h"
+#include "tests/support/bit_equality.h"
 #include "tests/support/noise.h"
+#include "tests/support/unusual_floats.h"
 
 // Float storage on a 64-byte boundary, optionally shifted by `offset` floats so a
 // test can hand the transforms an array that is not SIMD aligned.

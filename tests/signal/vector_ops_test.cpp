@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using test_support::kNaN;
+constexpr float kInf = test_support::kInfinity;
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using test_support::sameBits;
 
 // Each element-wise call against the one IEEE operation it stands for.
 struct ElementwiseCase {

@@ -400,7 +400,7 @@ TEST(WaveletTransforms, NaNInTheFrameShowsInTheCoefficients) {
   Transform t(8);
   ASSERT_EQ(nspsWtInit(3, 0, 8, 8, &t.state, NSP_Daublet), kWtOk);
   std::vector<float> x = test_support::uniformNoise(256, 703);
-  x[100] = std::numeric_limits<float>::quiet_NaN();
+  x[100] = test_support::kNaN;
   std::vector<float> coefficients(256);
   nspsWtDecompose(&t.state, x.data(), coefficients.data());
   EXPECT_TRUE(std::isnan(coefficients[0])) << "the last approximation sees every sample";

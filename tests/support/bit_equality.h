@@ -3,12 +3,22 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace test_support {
+
+inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The same bits, or NaN both: for results where which NaN comes out is the
+// compiler's or the instruction set's choice (a sum of two NaNs keeps either
+// operand's payload), not the code's.
+inline bool sameBitsOrBothNaN(float a, float b) {
+  return sameBits(a, b) || (std::isnan(a) && std::isnan(b));
+}
 
 inline bool sameBits(const float* a, const float* b, std::size_t n) {
   return std::memcmp(a, b, n * sizeof(float)) == 0;

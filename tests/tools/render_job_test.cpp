@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/unusual_floats.h"
 #include "tests/tools/render_test_files.h"
 #include "tools/render/audio_files.h"
 #include "tools/render/effect_library.h"
@@ -105,9 +105,9 @@ TEST(RenderJob, AMonoFileFeedsBothInputs) {
 
 TEST(RenderJob, SamplesThatAreNotNumbersAreWrittenAsZeroAndCounted) {
   std::vector<float> input = testSignal(800, 2);
-  input[10] = std::numeric_limits<float>::quiet_NaN();
-  input[11] = std::numeric_limits<float>::infinity();
-  input[1001] = -std::numeric_limits<float>::infinity();
+  input[10] = test_support::kNaN;
+  input[11] = test_support::kInfinity;
+  input[1001] = -test_support::kInfinity;
   RenderPlan plan;
   const Rendered out = render(kFixtures + "/fixture_gain_delay.so", input, 2, plan);
   EXPECT_EQ(out.result.nonFiniteSamples, 3);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/effect_factory.h"
+#include "tests/support/unusual_floats.h"
 #include "tests/tools/render_test_files.h"
 #include "tools/render/audio_files.h"
 #include "tools/render/effect_library.h"
@@ -168,7 +169,7 @@ TEST(RenderSession, BadBuffersAreRefused) {
       {"no channels", [&] { renderInMemory(linkedEffect(), {}, noChannels, 44100.0f); }},
       {"three channels", [&] { renderInMemory(linkedEffect(), {}, tooWide, 44100.0f); }},
       {"zero rate", [&] { renderInMemory(linkedEffect(), {}, input, 0.0f); }},
-      {"NaN rate", [&] { renderInMemory(linkedEffect(), {}, input, std::nanf("")); }},
+      {"NaN rate", [&] { renderInMemory(linkedEffect(), {}, input, test_support::kNaN); }},
       {"no entry", [&] { renderInMemory(EffectSource{}, {}, input, 44100.0f); }},
       {"three outputs", [&] { renderInMemory(linkedEffect(), {}, input, 44100.0f, 3); }},
   };
