@@ -1,6 +1,7 @@
 // The Fourier method: the frame's magnitudes are split at two thresholds, the
 // phases kept, and both parts are transformed back and mixed with the frame.
 #include "engine/decompose_effect.h"
+#include "engine/fourier_bins.h"
 #include "engine/frame_steps.h"
 
 namespace {
@@ -36,16 +37,13 @@ void DecomposeEffect::decomposeFourier(float* frame) {
 
   nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
   nspcbCartToPolar(spectrum(), deterministic, phase, bins);
-  nspsbCopy(deterministic, stochastic, bins);
 
-  frame_steps::shapeParts(frame_steps::ValueKind::Magnitudes, deterministic, stochastic, bins,
-                          thresholds, settings.shape);
-
-  // Both parts back to spectra in one pass over the bins (each bin's cosine and
-  // sine serve both), the second into the derivative's spectrum, which this
-  // method has no use for; the inverse transforms may then consume them.
+  // Both parts shaped and back to spectra in one pass over the bins, the second
+  // into the derivative's spectrum, which this method has no use for; the
+  // inverse transforms may then consume them.
   SCplx* stochasticSpectrum = derivativeSpectrum();
-  polarPairToCartesian(deterministic, stochastic, phase, spectrum(), stochasticSpectrum, bins);
+  fourier_bins::splitBins(phase, deterministic, stochastic, spectrum(), stochasticSpectrum, bins,
+                          thresholds, settings.shape);
   inverseRealFftConsuming(spectrum(), deterministicBuffer, FftOrder);
   inverseRealFftConsuming(stochasticSpectrum, stochasticBuffer, FftOrder);
 
