@@ -44,8 +44,10 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   SCplx* stochasticSpectrum = derivativeSpectrum();
   fourier_bins::splitBins(phase, deterministic, stochastic, spectrum(), stochasticSpectrum, bins,
                           thresholds, settings.shape);
-  inverseRealFftConsuming(spectrum(), deterministicBuffer, FftOrder);
-  inverseRealFftConsuming(stochasticSpectrum, stochasticBuffer, FftOrder);
-
-  finishFrame(frame, settings);
+  // The inverse transforms' 1/n is left to the mix, which reads every sample anyway.
+  unscaledInverseRealFftConsuming(spectrum(), deterministicBuffer, FftOrder);
+  unscaledInverseRealFftConsuming(stochasticSpectrum, stochasticBuffer, FftOrder);
+  FrameSettings scaled = settings;
+  scaled.gains.partScale = inverseScale(n);
+  finishFrame(frame, scaled);
 }

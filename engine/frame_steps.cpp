@@ -3,8 +3,11 @@
 // select with ?:, vectorise; neither option changes a computed value.
 #include "engine/frame_steps.h"
 
+#include <cmath>
+
 #include "engine/coefficient_rules.h"
 #include "engine/setting_codes.h"
+#include "signal/cpu_features.h"
 
 namespace frame_steps {
 
@@ -84,9 +87,31 @@ void windowInput(float* frame, const float* window, int32_t n, int32_t mode) {
   if (windowsInput(mode)) nspsbMpy2(window, frame, n);
 }
 
+namespace {
+
+// nspsMean of the frame's absolute values without writing them out: the same
+// four partial sums in double, each value added in the same order, so the same
+// rounding. The sums are a chain of additions that no vector width shortens.
+float meanMagnitude(const float* frame, int32_t n) {
+  if (n <= 0) return 0.0f;
+  double sums[4] = {0.0, 0.0, 0.0, 0.0};
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    sums[0] += std::fabs(frame[i]);
+    sums[1] += std::fabs(frame[i + 1]);
+    sums[2] += std::fabs(frame[i + 2]);
+    sums[3] += std::fabs(frame[i + 3]);
+  }
+  for (; i < n; ++i) sums[0] += std::fabs(frame[i]);
+  const double total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  return static_cast<float>(total / static_cast<double>(n));
+}
+
+}  // namespace
+
 FrameLevel senseLevel(const float* frame, float* scratch, int32_t n, float d, float scale) {
-  nspsbAbs2(frame, scratch, n);
-  const float mean = nspsMean(scratch, n);
+  (void)scratch;
+  const float mean = meanMagnitude(frame, n);
   const float e = (mean * d) * scale;
   // e / d is the mean times the scale; with d = 0 that quotient is 0 / 0, so the
   // S threshold takes the value it has for any other d instead.
@@ -112,65 +137,116 @@ void shrinkSmallValues(ValueKind kind, float* values, int32_t n, float threshold
 namespace {
 
 // One value of the mix, in the order and with the operands the mix has always
-// used: each part scaled by its gain, the stochastic part plus the deterministic
-// one, the frame plus that sum, then the window.
+// used: each part (first brought to its level, where the inverse transform left
+// that to the mix) scaled by its gain, the stochastic part plus the
+// deterministic one, the frame plus that sum, then the window.
 struct MixedValue {
   float deterministic;
   float stochastic;
   float frame;
 };
-template <bool kWindowed>
+template <bool kWindowed, bool kScaled>
 [[gnu::always_inline]] inline MixedValue mixValue(float frame, float deterministic,
                                                   float stochastic, Gains gains, float window) {
-  const float d = deterministic * gains.deterministic;
-  const float s = stochastic * gains.stochastic;
+  const float dLevel = kScaled ? deterministic * gains.partScale : deterministic;
+  const float sLevel = kScaled ? stochastic * gains.partScale : stochastic;
+  const float d = dLevel * gains.deterministic;
+  const float s = sLevel * gains.stochastic;
   const float f = frame * gains.original;
   const float parts = s + d;
   const float mixed = f + parts;
   return {d, parts, kWindowed ? mixed * window : mixed};
 }
 
-template <bool kWindowed>
-void mixInPlace(float* __restrict frame, float* __restrict deterministic,
-                float* __restrict stochastic, int32_t n, Gains gains,
-                const float* __restrict window) {
+template <bool kWindowed, bool kScaled>
+[[gnu::always_inline]] inline void mixInPlace(float* __restrict frame,
+                                              float* __restrict deterministic,
+                                              float* __restrict stochastic, int32_t n,
+                                              Gains gains, const float* __restrict window) {
   for (int32_t i = 0; i < n; ++i) {
-    const MixedValue v = mixValue<kWindowed>(frame[i], deterministic[i], stochastic[i], gains,
-                                             kWindowed ? window[i] : 1.0f);
+    const MixedValue v = mixValue<kWindowed, kScaled>(frame[i], deterministic[i], stochastic[i],
+                                                      gains, kWindowed ? window[i] : 1.0f);
     deterministic[i] = v.deterministic;
     stochastic[i] = v.stochastic;
     frame[i] = v.frame;
   }
 }
 
-template <bool kWindowed>
-void mixInto(float* __restrict target, const float* __restrict frame,
-             const float* __restrict deterministic, const float* __restrict stochastic, int32_t n,
-             Gains gains, const float* __restrict window) {
+template <bool kWindowed, bool kScaled>
+[[gnu::always_inline]] inline void mixInto(float* __restrict target,
+                                           const float* __restrict frame,
+                                           const float* __restrict deterministic,
+                                           const float* __restrict stochastic, int32_t n,
+                                           Gains gains, const float* __restrict window) {
   for (int32_t i = 0; i < n; ++i)
-    target[i] = mixValue<kWindowed>(frame[i], deterministic[i], stochastic[i], gains,
-                                    kWindowed ? window[i] : 1.0f)
+    target[i] = mixValue<kWindowed, kScaled>(frame[i], deterministic[i], stochastic[i], gains,
+                                             kWindowed ? window[i] : 1.0f)
                     .frame;
 }
 
+// A part scale of exactly 1 is left out: x * 1 is x.
+template <template <bool, bool> class Loop, typename... Args>
+[[gnu::always_inline]] inline void mixVariant(bool windowed, float partScale, Args... args) {
+  const bool scaled = partScale != 1.0f;
+  if (windowed) {
+    if (scaled) Loop<true, true>::run(args...);
+    else Loop<true, false>::run(args...);
+  } else {
+    if (scaled) Loop<false, true>::run(args...);
+    else Loop<false, false>::run(args...);
+  }
+}
+
+template <bool kWindowed, bool kScaled>
+struct InPlace {
+  [[gnu::always_inline]] static void run(float* frame, float* deterministic, float* stochastic,
+                                         int32_t n, Gains gains, const float* window) {
+    mixInPlace<kWindowed, kScaled>(frame, deterministic, stochastic, n, gains, window);
+  }
+};
+
+template <bool kWindowed, bool kScaled>
+struct Into {
+  [[gnu::always_inline]] static void run(float* target, const float* frame,
+                                         const float* deterministic, const float* stochastic,
+                                         int32_t n, Gains gains, const float* window) {
+    mixInto<kWindowed, kScaled>(target, frame, deterministic, stochastic, n, gains, window);
+  }
+};
+
 }  // namespace
+
+// The mix loops once per instruction set; the AVX-512 build keeps to 512-bit vectors.
+#define TOVRASK_MIX_BUILD(suffix, attributes)                                                      \
+  attributes void mixParts##suffix(float* frame, float* deterministic, float* stochastic,          \
+                                   int32_t n, Gains gains, const float* window, int32_t mode) {    \
+    mixVariant<InPlace>(windowsOutput(mode), gains.partScale, frame, deterministic, stochastic, n, \
+                        gains, window);                                                            \
+  }                                                                                                \
+  attributes void mixPartsInto##suffix(float* target, const float* frame,                          \
+                                       const float* deterministic, const float* stochastic,        \
+                                       int32_t n, Gains gains, const float* window, int32_t mode) { \
+    mixVariant<Into>(windowsOutput(mode), gains.partScale, target, frame, deterministic,           \
+                     stochastic, n, gains, window);                                                \
+  }
+
+TOVRASK_MIX_BUILD(Portable, )
+TOVRASK_MIX_BUILD(Avx2, [[gnu::target("avx2")]])
+TOVRASK_MIX_BUILD(Avx512, [[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]])
+#undef TOVRASK_MIX_BUILD
 
 void mixParts(float* frame, float* deterministic, float* stochastic, int32_t n, Gains gains,
               const float* window, int32_t mode) {
   // One pass instead of six over the frame; the buffers end as the six left them.
-  if (windowsOutput(mode))
-    mixInPlace<true>(frame, deterministic, stochastic, n, gains, window);
-  else
-    mixInPlace<false>(frame, deterministic, stochastic, n, gains, window);
+  signal_cpu::bestKernel(mixPartsAvx512, mixPartsAvx2, mixPartsPortable)(
+      frame, deterministic, stochastic, n, gains, window, mode);
 }
 
 void mixPartsInto(float* target, const float* frame, const float* deterministic,
                   const float* stochastic, int32_t n, Gains gains, const float* window,
                   int32_t mode) {
-  if (windowsOutput(mode))
-    mixInto<true>(target, frame, deterministic, stochastic, n, gains, window);
-  else
-    mixInto<false>(target, frame, deterministic, stochastic, n, gains, window);
+  signal_cpu::bestKernel(mixPartsIntoAvx512, mixPartsIntoAvx2, mixPartsIntoPortable)(
+      target, frame, deterministic, stochastic, n, gains, window, mode);
 }
 
 FrameWavelet::FrameWavelet(NSPWtState* state, WaveletChoice choice, int32_t order)

@@ -54,11 +54,14 @@ void shapeParts(ValueKind kind, float* deterministic, float* stochastic, int32_t
 // towards 0 by it (the deterministic side of the Shift shape).
 void shrinkSmallValues(ValueKind kind, float* values, int32_t n, float threshold);
 
-// The gains of the three parts, read once for the frame.
+// The gains of the three parts, read once for the frame, and the factor that
+// brings both parts to the frame's level before their gains: 1 once the inverse
+// transforms have scaled them, 1/n where the mix does that for them.
 struct Gains {
   float original;
   float deterministic;
   float stochastic;
+  float partScale = 1.0f;
 };
 
 // The end of every frame: the deterministic and stochastic parts and the frame
@@ -73,6 +76,20 @@ void mixParts(float* frame, float* deterministic, float* stochastic, int32_t n, 
 void mixPartsInto(float* target, const float* frame, const float* deterministic,
                   const float* stochastic, int32_t n, Gains gains, const float* window,
                   int32_t mode);
+
+// The mix loops once per instruction set (see signal/cpu_features.h); the calls
+// above pick one. The tests call each to check that they agree bit for bit.
+using MixKernel = void(float* frame, float* deterministic, float* stochastic, int32_t n,
+                       Gains gains, const float* window, int32_t mode);
+using MixIntoKernel = void(float* target, const float* frame, const float* deterministic,
+                           const float* stochastic, int32_t n, Gains gains, const float* window,
+                           int32_t mode);
+MixKernel mixPartsPortable;
+MixKernel mixPartsAvx2;
+MixKernel mixPartsAvx512;
+MixIntoKernel mixPartsIntoPortable;
+MixIntoKernel mixPartsIntoAvx2;
+MixIntoKernel mixPartsIntoAvx512;
 
 // The wavelet transform for one frame: set up from the frame's choices when made
 // (a change of family, order or depth is heard from the next frame on), released

@@ -67,7 +67,7 @@ void DecomposeEffect::finishFrame(float* frame, const FrameSettings& settings) {
     for (int32_t lane = 0; lane < laneCount; ++lane) {
       const part_lanes::LaneGains& g = laneGains[lane];
       frame_steps::mixPartsInto(laneTargets[lane], frame, deterministicBuffer, stochasticBuffer,
-                                FrameSize, {g.original, g.deterministic, g.stochastic},
+                                FrameSize, {g.original, g.deterministic, g.stochastic, settings.gains.partScale},
                                 windowBuffer, settings.windowMode);
     }
   }

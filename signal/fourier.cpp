@@ -158,16 +158,20 @@ void nspsRealFftNip(const float* source, SCplx* target, int order, int flag) {
 
 namespace {
 
-// The inverse and its scaling to numpy.fft.irfft's level, on a spectrum the plan
+// FFTW's inverse, unnormalised (n times numpy.fft.irfft), on a spectrum the plan
 // may overwrite.
-void inverseOnScratch(const PlanSet* plans, SCplx* scratch, float* target, int n) {
+void unscaledInverse(const PlanSet* plans, SCplx* scratch, float* target) {
   auto* in = reinterpret_cast<fftwf_complex*>(scratch);
   fftwf_execute_dft_c2r(aligned(scratch) && aligned(target) ? plans->inverse
                                                              : plans->inverseUnaligned,
                         in, target);
-  // FFTW's inverse is unnormalised. 1/n is a power of two, so the scaling itself
-  // adds no rounding (short of the subnormal range).
-  const float scale = 1.0f / static_cast<float>(n);
+}
+
+// The inverse and its scaling to numpy.fft.irfft's level. 1/n is a power of two,
+// so the scaling itself adds no rounding (short of the subnormal range).
+void inverseOnScratch(const PlanSet* plans, SCplx* scratch, float* target, int n) {
+  unscaledInverse(plans, scratch, target);
+  const float scale = inverseScale(n);
   for (int i = 0; i < n; ++i) target[i] *= scale;
 }
 
@@ -205,4 +209,10 @@ void inverseRealFftConsuming(SCplx* spectrum, float* target, int order) {
   const PlanSet* plans = inversePlansFor(spectrum, target, order, NSP_Inv);
   if (plans == nullptr) return;
   inverseOnScratch(plans, spectrum, target, 1 << order);
+}
+
+void unscaledInverseRealFftConsuming(SCplx* spectrum, float* target, int order) {
+  const PlanSet* plans = inversePlansFor(spectrum, target, order, NSP_Inv);
+  if (plans == nullptr) return;
+  unscaledInverse(plans, spectrum, target);
 }

@@ -131,6 +131,13 @@ void polarPairToCartesian(const float* first, const float* second, const float* 
 // the transform runs on it in place of a copy and leaves it overwritten. The
 // same samples, bit for bit. Bad requests as for nspsCcsFftNip.
 void inverseRealFftConsuming(SCplx* spectrum, float* target, int order);
+// inverseRealFftConsuming without its last step, for a caller that scales the
+// samples in a pass of its own: each sample is n times as large (as FFTW's
+// inverse leaves it), and multiplying it by inverseScale(n) gives
+// inverseRealFftConsuming's sample bit for bit. Bad requests as for
+// nspsCcsFftNip (zeros need no scaling).
+void unscaledInverseRealFftConsuming(SCplx* spectrum, float* target, int order);
+inline float inverseScale(int n) { return 1.0f / static_cast<float>(n); }
 
 // Wavelet transforms.
 // Gives the state its work space (at least 2^order floats for the largest order

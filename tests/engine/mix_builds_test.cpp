@@ -1,0 +1,115 @@
+// The mix of a frame's parts in each instruction-set build against the baseline
+// build, bit for bit (frame, both parts as the in-place mix leaves them, and the
+// lane targets), with and without the output window, with the parts at their
+// level and left at n times it for the mix to scale, on samples that include
+// NaN, infinities, signed zeros and subnormals, and lengths that leave a vector
+// loop's remainder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/frame_steps.h"
+#include "engine/setting_codes.h"
+#include "signal/cpu_features.h"
+#include "tests/support/unusual_floats.h"
+
+namespace {
+
+std::vector<float> samples(int n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<float> value(0.0f, 100.0f);
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (float& x : v) x = value(random);
+  int i = static_cast<int>(seed % 3);
+  for (const float special : test_support::kSpecialFloats) {
+    if (i < n) v[static_cast<std::size_t>(i)] = special;
+    i += 3;
+  }
+  return v;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+struct Mixed {
+  std::vector<float> frame, deterministic, stochastic, target;
+};
+
+Mixed mix(frame_steps::MixKernel* inPlace, frame_steps::MixIntoKernel* into, int n,
+          frame_steps::Gains gains, int32_t mode) {
+  const std::vector<float> window = samples(n, 4);
+  Mixed m{samples(n, 1), samples(n, 2), samples(n, 3), std::vector<float>(n)};
+  into(m.target.data(), m.frame.data(), m.deterministic.data(), m.stochastic.data(), n, gains,
+       window.data(), mode);
+  inPlace(m.frame.data(), m.deterministic.data(), m.stochastic.data(), n, gains, window.data(),
+          mode);
+  return m;
+}
+
+TEST(MixBuilds, EveryBuildAgreesWithTheBaselineBitForBit) {
+  struct Build {
+    const char* name;
+    bool available;
+    frame_steps::MixKernel* inPlace;
+    frame_steps::MixIntoKernel* into;
+  };
+  const Build builds[] = {
+      {"AVX2", signal_cpu::hasAvx2(), frame_steps::mixPartsAvx2, frame_steps::mixPartsIntoAvx2},
+      {"AVX-512", signal_cpu::hasAvx512(), frame_steps::mixPartsAvx512,
+       frame_steps::mixPartsIntoAvx512},
+      {"chosen", true, frame_steps::mixParts, frame_steps::mixPartsInto},
+  };
+  const frame_steps::Gains gainsTable[] = {
+      {0.5f, 1.0f, 0.25f},                  // parts already at their level
+      {0.5f, 1.0f, 0.25f, 1.0f / 4096.0f},  // parts scaled by the mix
+      {-1.0f, 3.0f, 1e-20f, 0.5f},
+  };
+  for (const int n : {4096, 1024, 19}) {
+    for (const int32_t mode : {kWindowNone, kWindowOutput, kWindowBoth}) {
+      for (const frame_steps::Gains& gains : gainsTable) {
+        const Mixed expected =
+            mix(frame_steps::mixPartsPortable, frame_steps::mixPartsIntoPortable, n, gains, mode);
+        // The lane target is what the in-place mix leaves in the frame.
+        EXPECT_TRUE(sameBits(expected.target, expected.frame));
+        for (const Build& build : builds) {
+          if (!build.available) continue;
+          const Mixed got = mix(build.inPlace, build.into, n, gains, mode);
+          const std::string where = std::string(build.name) + ", n " + std::to_string(n) +
+                                    ", mode " + std::to_string(mode) + ", part scale " +
+                                    std::to_string(gains.partScale);
+          EXPECT_TRUE(sameBits(got.frame, expected.frame)) << where;
+          EXPECT_TRUE(sameBits(got.deterministic, expected.deterministic)) << where;
+          EXPECT_TRUE(sameBits(got.stochastic, expected.stochastic)) << where;
+          EXPECT_TRUE(sameBits(got.target, expected.target)) << where;
+        }
+      }
+    }
+  }
+}
+
+// Leaving the parts' 1/n to the mix gives the samples of scaling them first.
+TEST(MixBuilds, PartScaleIsScalingThePartsFirst) {
+  const int n = 1024;
+  const float scale = 1.0f / static_cast<float>(n);
+  const std::vector<float> window = samples(n, 4);
+  std::vector<float> frame = samples(n, 1), deterministic = samples(n, 2),
+                     stochastic = samples(n, 3);
+  std::vector<float> scaledFrame = frame, scaledD = deterministic, scaledS = stochastic;
+  for (int i = 0; i < n; ++i) {
+    scaledD[static_cast<std::size_t>(i)] *= scale;
+    scaledS[static_cast<std::size_t>(i)] *= scale;
+  }
+  frame_steps::mixParts(scaledFrame.data(), scaledD.data(), scaledS.data(), n, {0.5f, 2.0f, 0.75f},
+                        window.data(), kWindowBoth);
+  frame_steps::mixParts(frame.data(), deterministic.data(), stochastic.data(), n,
+                        {0.5f, 2.0f, 0.75f, scale}, window.data(), kWindowBoth);
+  EXPECT_TRUE(sameBits(frame, scaledFrame));
+  EXPECT_TRUE(sameBits(deterministic, scaledD));
+  EXPECT_TRUE(sameBits(stochastic, scaledS));
+}
+
+}  // namespace
