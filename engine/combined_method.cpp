@@ -21,11 +21,11 @@ constexpr float kLevelScale = 20.0f;
 constexpr float kLevelSThreshold = 0.005f;
 constexpr float kFixedSThreshold = 0.1f;
 
-frame_steps::Thresholds selectThresholds(const float* frame, float* scratch,
+frame_steps::Thresholds selectThresholds(const float* frame,
                                          const DecomposeEffect::FrameSettings& settings) {
   if (!settings.levelSense) return {settings.dThreshold, settings.sThreshold * kFixedSThreshold};
   const float scaled =
-      frame_steps::senseLevel(frame, scratch, build::FrameSize, settings.dThreshold, kLevelScale)
+      frame_steps::senseLevel(frame, build::FrameSize, settings.dThreshold, kLevelScale)
           .perThreshold *
       kLevelSThreshold;
   return {settings.dThreshold, scaled * settings.sThreshold};
@@ -44,7 +44,7 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
 
   frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
   frame_steps::windowInput(derivative, windowBuffer, n, settings.windowMode);
-  const frame_steps::Thresholds thresholds = selectThresholds(frame, absBuffer, settings);
+  const frame_steps::Thresholds thresholds = selectThresholds(frame, settings);
   effectiveSThreshold = thresholds.s;
 
   nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);

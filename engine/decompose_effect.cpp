@@ -33,7 +33,6 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
     for (auto& bank : stream)
       for (AlignedBuffer& channel : bank) channel.allocate(FrameSize);
 
-  absBuffer.allocate(FrameSize);
   spectrumBuffer.allocate(2 * BinCount);
   derivativeSpectrumBuffer.allocate(2 * BinCount);
   for (AlignedBuffer* bins : {&phaseBuffer, &magnitudeBuffer, &stochasticMagnitudeBuffer,
@@ -53,7 +52,7 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
   // A host may process before it switches the effect on, and a dump may come
   // before the first frame: both must meet silence, not leftover memory.
   onResume();
-  for (AlignedBuffer* work : {&absBuffer, &spectrumBuffer, &derivativeSpectrumBuffer,
+  for (AlignedBuffer* work : {&spectrumBuffer, &derivativeSpectrumBuffer,
                               &phaseBuffer, &magnitudeBuffer, &stochasticMagnitudeBuffer,
                               &derivativeMagnitudeBuffer, &modelMagnitudeBuffer,
                               &peakFrequencyBuffer, &coefficientBuffer,

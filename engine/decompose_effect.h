@@ -183,7 +183,6 @@ class DecomposeEffect final : public EffectBaseEx {
   // Work buffers shared by the three methods: audio thread only, except that
   // the dump reads magnitudeBuffer, modelMagnitudeBuffer and peakFrequencyBuffer.
   // windowBuffer is written once, by the constructor, and only read afterwards.
-  AlignedBuffer absBuffer;
   AlignedBuffer coefficientBuffer;
   AlignedBuffer stochasticCoefficientBuffer;
   AlignedBuffer deterministicBuffer;

@@ -10,12 +10,12 @@ namespace {
 // range meets the size of unscaled transform magnitudes.
 constexpr float kFourierScale = 20.0f;
 
-frame_steps::Thresholds selectThresholds(const float* frame, float* scratch,
+frame_steps::Thresholds selectThresholds(const float* frame,
                                          const DecomposeEffect::FrameSettings& settings) {
   if (!settings.levelSense)
     return {settings.dThreshold * kFourierScale, settings.sThreshold * kFourierScale};
   const frame_steps::FrameLevel level =
-      frame_steps::senseLevel(frame, scratch, build::FrameSize, settings.dThreshold, kFourierScale);
+      frame_steps::senseLevel(frame, build::FrameSize, settings.dThreshold, kFourierScale);
   const float levelS = level.perThreshold * settings.sThreshold;
   return {level.e, levelS * kFourierScale};
 }
@@ -31,7 +31,7 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   float* phase = phaseBuffer;
 
   frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
-  const frame_steps::Thresholds thresholds = selectThresholds(frame, absBuffer, settings);
+  const frame_steps::Thresholds thresholds = selectThresholds(frame, settings);
   effectiveDThreshold = thresholds.d;
   effectiveSThreshold = thresholds.s;
 

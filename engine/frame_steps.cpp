@@ -109,8 +109,7 @@ float meanMagnitude(const float* frame, int32_t n) {
 
 }  // namespace
 
-FrameLevel senseLevel(const float* frame, float* scratch, int32_t n, float d, float scale) {
-  (void)scratch;
+FrameLevel senseLevel(const float* frame, int32_t n, float d, float scale) {
   const float mean = meanMagnitude(frame, n);
   const float e = (mean * d) * scale;
   // e / d is the mean times the scale; with d = 0 that quotient is 0 / 0, so the

@@ -30,12 +30,12 @@ struct Thresholds {
 };
 
 // A frame's level for thresholds that follow it: e = mean |frame| x d x scale,
-// and e / d, the level the S threshold is scaled by. `scratch` takes n values.
+// and e / d, the level the S threshold is scaled by.
 struct FrameLevel {
   float e;
   float perThreshold;
 };
-FrameLevel senseLevel(const float* frame, float* scratch, int32_t n, float d, float scale);
+FrameLevel senseLevel(const float* frame, int32_t n, float d, float scale);
 
 // What a method's transform gives: sizes that are never negative (Fourier
 // magnitudes), or coefficients whose sign is kept (wavelet coefficients). The

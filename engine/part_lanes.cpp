@@ -66,9 +66,10 @@ void DecomposeEffect::finishFrame(float* frame, const FrameSettings& settings) {
   } else {
     for (int32_t lane = 0; lane < laneCount; ++lane) {
       const part_lanes::LaneGains& g = laneGains[lane];
+      const frame_steps::Gains gains{g.original, g.deterministic, g.stochastic,
+                                     settings.gains.partScale};
       frame_steps::mixPartsInto(laneTargets[lane], frame, deterministicBuffer, stochasticBuffer,
-                                FrameSize, {g.original, g.deterministic, g.stochastic, settings.gains.partScale},
-                                windowBuffer, settings.windowMode);
+                                FrameSize, gains, windowBuffer, settings.windowMode);
     }
   }
   spectrumReady = 1;

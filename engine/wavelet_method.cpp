@@ -5,11 +5,11 @@
 
 namespace {
 
-frame_steps::Thresholds selectThresholds(const float* frame, float* scratch,
+frame_steps::Thresholds selectThresholds(const float* frame,
                                          const DecomposeEffect::FrameSettings& settings) {
   if (!settings.levelSense) return {settings.dThreshold, settings.sThreshold};
   const frame_steps::FrameLevel level =
-      frame_steps::senseLevel(frame, scratch, build::FrameSize, settings.dThreshold, 1.0f);
+      frame_steps::senseLevel(frame, build::FrameSize, settings.dThreshold, 1.0f);
   return {level.e, level.perThreshold * settings.sThreshold};
 }
 
@@ -22,7 +22,7 @@ void DecomposeEffect::decomposeWavelet(float* frame) {
   float* stochastic = stochasticCoefficientBuffer;
 
   frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
-  const frame_steps::Thresholds thresholds = selectThresholds(frame, absBuffer, settings);
+  const frame_steps::Thresholds thresholds = selectThresholds(frame, settings);
   effectiveDThreshold = thresholds.d;
   effectiveSThreshold = thresholds.s;
 

@@ -264,6 +264,48 @@ TEST(Fourier, ConsumingInverseGivesTheSameSamples) {
   for (float v : untouched) EXPECT_EQ(v, 3.0f);
 }
 
+// The unscaled consuming inverse leaves the 1/n to its caller: multiplied by
+// inverseScale(n), its samples are the scaled inverse's bit for bit, aligned or
+// not; it refuses what the scaled one refuses.
+TEST(Fourier, UnscaledConsumingInverseTimesTheScaleIsTheScaledOne) {
+  for (const int order : {1, 5, 10, 12}) {
+    ASSERT_TRUE(nspsFftPrepare(order));
+    const int n = 1 << order;
+    const int bins = n / 2 + 1;
+    for (const int shift : {0, 1}) {
+      std::vector<float> spectrumA(static_cast<std::size_t>(2 * bins + 2));
+      for (std::size_t k = 0; k < spectrumA.size(); ++k)
+        spectrumA[k] = static_cast<float>(40.0 * std::sin(0.37 * static_cast<double>(k * k + 1)));
+      std::vector<float> spectrumB = spectrumA;
+      std::vector<float> scaled(static_cast<std::size_t>(n + 1));
+      std::vector<float> unscaled(static_cast<std::size_t>(n + 1));
+      inverseRealFftConsuming(reinterpret_cast<SCplx*>(spectrumA.data() + shift),
+                              scaled.data() + shift, order);
+      unscaledInverseRealFftConsuming(reinterpret_cast<SCplx*>(spectrumB.data() + shift),
+                                      unscaled.data() + shift, order);
+      for (int i = 0; i < n; ++i) unscaled[static_cast<std::size_t>(shift + i)] *= inverseScale(n);
+      EXPECT_EQ(std::memcmp(scaled.data() + shift, unscaled.data() + shift, sizeof(float) * n), 0)
+          << "order " << order << ", shift " << shift;
+    }
+  }
+  const int order = 10;
+  const int n = 1 << order;
+  std::vector<float> samples(static_cast<std::size_t>(n), 1.0f);
+  unscaledInverseRealFftConsuming(nullptr, samples.data(), order);
+  EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return v == 0.0f; }));
+  std::vector<float> shared(static_cast<std::size_t>(n + 2), 1.0f);
+  unscaledInverseRealFftConsuming(reinterpret_cast<SCplx*>(shared.data()), shared.data() + 1, order);
+  EXPECT_TRUE(std::all_of(shared.begin() + 1, shared.begin() + 1 + n, [](float v) { return v == 0.0f; }));
+  std::vector<SCplx> spectrum(static_cast<std::size_t>((1 << kUnpreparedOrder) / 2 + 1), SCplx{1.0f, 1.0f});
+  std::vector<float> unprepared(static_cast<std::size_t>(1) << kUnpreparedOrder, 1.0f);
+  unscaledInverseRealFftConsuming(spectrum.data(), unprepared.data(), kUnpreparedOrder);
+  EXPECT_TRUE(std::all_of(unprepared.begin(), unprepared.end(), [](float v) { return v == 0.0f; }));
+  std::vector<float> untouched(4, 3.0f);
+  unscaledInverseRealFftConsuming(spectrum.data(), untouched.data(), kMaxFftOrder + 1);
+  unscaledInverseRealFftConsuming(spectrum.data(), nullptr, order);
+  for (float v : untouched) EXPECT_EQ(v, 3.0f);
+}
+
 // Transforms never plan: an order nobody prepared answers with zeros.
 TEST(Fourier, UnpreparedOrderWritesZeros) {
   const int n = 1 << kUnpreparedOrder;
