@@ -141,6 +141,38 @@ void BM_RawFftwTransforms(benchmark::State& state) {
 }
 BENCHMARK(BM_RawFftwTransforms);
 
+// The floor of a Fourier frame whose output keeps its bits: the raw transforms
+// and the exact conversions between them (each bin's magnitude and phase, then
+// two parts back to spectra on that phase), with nothing else: no thresholds, no
+// level, no windows, no mix. The inverses consume the spectra the conversion
+// wrote, so no copies are needed. A frame cannot cost less than this.
+void BM_FourierFloor(benchmark::State& state) {
+  const int32_t bins = build::BinCount;
+  AlignedBuffer frame(kN), first(kN), second(kN), magnitudes(bins), phases(bins);
+  AlignedBuffer spectrum(2 * bins), deterministic(2 * bins), stochastic(2 * bins);
+  auto* forwardOut = reinterpret_cast<fftwf_complex*>(spectrum.data());
+  auto* firstIn = reinterpret_cast<fftwf_complex*>(deterministic.data());
+  auto* secondIn = reinterpret_cast<fftwf_complex*>(stochastic.data());
+  const fftwf_plan forward = fftwf_plan_dft_r2c_1d(kN, frame, forwardOut, FFTW_ESTIMATE);
+  const fftwf_plan inverse = fftwf_plan_dft_c2r_1d(kN, firstIn, first, FFTW_ESTIMATE);
+  for (auto _ : state) {
+    std::memcpy(frame, frames().signal, sizeof(float) * kN);
+    fftwf_execute_dft_r2c(forward, frame, forwardOut);
+    nspcbCartToPolar(reinterpret_cast<SCplx*>(spectrum.data()), magnitudes, phases, bins);
+    polarPairToCartesian(magnitudes, magnitudes, phases,
+                         reinterpret_cast<SCplx*>(deterministic.data()),
+                         reinterpret_cast<SCplx*>(stochastic.data()), bins);
+    fftwf_execute_dft_c2r(inverse, firstIn, first);
+    fftwf_execute_dft_c2r(inverse, secondIn, second);
+    benchmark::DoNotOptimize(first.data());
+    benchmark::DoNotOptimize(second.data());
+    benchmark::ClobberMemory();
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_destroy_plan(inverse);
+}
+BENCHMARK(BM_FourierFloor);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -10,12 +10,17 @@ namespace {
 // range meets the size of unscaled transform magnitudes.
 constexpr float kFourierScale = 20.0f;
 
-frame_steps::Thresholds selectThresholds(const float* frame,
-                                         const DecomposeEffect::FrameSettings& settings) {
-  if (!settings.levelSense)
+// The frame takes the input window; then the thresholds come from the settings,
+// or from the windowed frame's mean level when level sensing is on (summed in
+// the same pass as the window).
+frame_steps::Thresholds windowAndSelectThresholds(float* frame, const float* window,
+                                                  const DecomposeEffect::FrameSettings& settings) {
+  if (!settings.levelSense) {
+    frame_steps::windowInput(frame, window, build::FrameSize, settings.windowMode);
     return {settings.dThreshold * kFourierScale, settings.sThreshold * kFourierScale};
-  const frame_steps::FrameLevel level =
-      frame_steps::senseLevel(frame, build::FrameSize, settings.dThreshold, kFourierScale);
+  }
+  const frame_steps::FrameLevel level = frame_steps::windowAndSenseLevel(
+      frame, window, build::FrameSize, settings.windowMode, settings.dThreshold, kFourierScale);
   const float levelS = level.perThreshold * settings.sThreshold;
   return {level.e, levelS * kFourierScale};
 }
@@ -30,8 +35,8 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   float* stochastic = stochasticMagnitudeBuffer;
   float* phase = phaseBuffer;
 
-  frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
-  const frame_steps::Thresholds thresholds = selectThresholds(frame, settings);
+  const frame_steps::Thresholds thresholds =
+      windowAndSelectThresholds(frame, windowBuffer, settings);
   effectiveDThreshold = thresholds.d;
   effectiveSThreshold = thresholds.s;
 

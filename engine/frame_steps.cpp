@@ -91,30 +91,54 @@ namespace {
 
 // nspsMean of the frame's absolute values without writing them out: the same
 // four partial sums in double, each value added in the same order, so the same
-// rounding. The sums are a chain of additions that no vector width shortens.
-float meanMagnitude(const float* frame, int32_t n) {
+// rounding. The sums are chains of dependent additions, which leaves room in the
+// loop for the input window's multiplication at no cost.
+template <bool kWindowed>
+float meanMagnitude(float* __restrict frame, const float* __restrict window, int32_t n) {
   if (n <= 0) return 0.0f;
   double sums[4] = {0.0, 0.0, 0.0, 0.0};
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    sums[0] += std::fabs(frame[i]);
-    sums[1] += std::fabs(frame[i + 1]);
-    sums[2] += std::fabs(frame[i + 2]);
-    sums[3] += std::fabs(frame[i + 3]);
+    for (int32_t lane = 0; lane < 4; ++lane) {
+      float x = frame[i + lane];
+      if (kWindowed) {
+        x = x * window[i + lane];
+        frame[i + lane] = x;
+      }
+      sums[lane] += std::fabs(x);
+    }
   }
-  for (; i < n; ++i) sums[0] += std::fabs(frame[i]);
+  for (; i < n; ++i) {
+    float x = frame[i];
+    if (kWindowed) {
+      x = x * window[i];
+      frame[i] = x;
+    }
+    sums[0] += std::fabs(x);
+  }
   const double total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
   return static_cast<float>(total / static_cast<double>(n));
+}
+
+FrameLevel levelFromMean(float mean, float d, float scale) {
+  const float e = (mean * d) * scale;
+  // e / d is the mean times the scale; with d = 0 that quotient is 0 / 0, so the
+  // S threshold takes the value it has for any other d instead.
+  return {e, d == 0.0f ? mean * scale : e / d};
 }
 
 }  // namespace
 
 FrameLevel senseLevel(const float* frame, int32_t n, float d, float scale) {
-  const float mean = meanMagnitude(frame, n);
-  const float e = (mean * d) * scale;
-  // e / d is the mean times the scale; with d = 0 that quotient is 0 / 0, so the
-  // S threshold takes the value it has for any other d instead.
-  return {e, d == 0.0f ? mean * scale : e / d};
+  // Unwindowed, the frame is only read.
+  return levelFromMean(meanMagnitude<false>(const_cast<float*>(frame), nullptr, n), d, scale);
+}
+
+FrameLevel windowAndSenseLevel(float* frame, const float* window, int32_t n, int32_t mode,
+                               float d, float scale) {
+  const float mean = windowsInput(mode) ? meanMagnitude<true>(frame, window, n)
+                                        : meanMagnitude<false>(frame, nullptr, n);
+  return levelFromMean(mean, d, scale);
 }
 
 void shapeParts(ValueKind kind, float* deterministic, float* stochastic, int32_t n,

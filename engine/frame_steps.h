@@ -36,6 +36,9 @@ struct FrameLevel {
   float perThreshold;
 };
 FrameLevel senseLevel(const float* frame, int32_t n, float d, float scale);
+// windowInput, then senseLevel of the windowed frame, in one pass over it.
+FrameLevel windowAndSenseLevel(float* frame, const float* window, int32_t n, int32_t mode,
+                               float d, float scale);
 
 // What a method's transform gives: sizes that are never negative (Fourier
 // magnitudes), or coefficients whose sign is kept (wavelet coefficients). The

@@ -1,11 +1,15 @@
-// The mix of a frame's parts in each instruction-set build against the baseline
-// build, bit for bit (frame, both parts as the in-place mix leaves them, and the
-// lane targets), with and without the output window, with the parts at their
-// level and left at n times it for the mix to scale, on samples that include
-// NaN, infinities, signed zeros and subnormals, and lengths that leave a vector
-// loop's remainder.
+// The frame steps the methods share, against what they stand for, bit for bit:
+// - the mix in each instruction-set build against the baseline build (frame,
+//   both parts as the in-place mix leaves them, and the lane targets), with and
+//   without the output window, with the parts at their level and left at n
+//   times it for the mix to scale;
+// - the level summed in the same pass as the input window against the window
+//   and then nspsMean of the absolute values;
+// on samples that include NaN, infinities, signed zeros and subnormals, and
+// lengths that leave a vector loop's remainder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,6 +18,7 @@
 #include "engine/frame_steps.h"
 #include "engine/setting_codes.h"
 #include "signal/cpu_features.h"
+#include "signal/signal_library.h"
 #include "tests/support/unusual_floats.h"
 
 namespace {
@@ -50,7 +55,7 @@ Mixed mix(frame_steps::MixKernel* inPlace, frame_steps::MixIntoKernel* into, int
   return m;
 }
 
-TEST(MixBuilds, EveryBuildAgreesWithTheBaselineBitForBit) {
+TEST(FrameSteps, EveryBuildOfTheMixAgreesWithTheBaselineBitForBit) {
   struct Build {
     const char* name;
     bool available;
@@ -92,7 +97,7 @@ TEST(MixBuilds, EveryBuildAgreesWithTheBaselineBitForBit) {
 }
 
 // Leaving the parts' 1/n to the mix gives the samples of scaling them first.
-TEST(MixBuilds, PartScaleIsScalingThePartsFirst) {
+TEST(FrameSteps, MixPartScaleIsScalingThePartsFirst) {
   const int n = 1024;
   const float scale = 1.0f / static_cast<float>(n);
   const std::vector<float> window = samples(n, 4);
@@ -110,6 +115,50 @@ TEST(MixBuilds, PartScaleIsScalingThePartsFirst) {
   EXPECT_TRUE(sameBits(frame, scaledFrame));
   EXPECT_TRUE(sameBits(deterministic, scaledD));
   EXPECT_TRUE(sameBits(stochastic, scaledS));
+}
+
+// The level as it was summed before the window joined its pass: the window on
+// its own, the absolute values written out, then nspsMean. The sum's order fixes
+// its rounding, so these must agree to the bit, NaN frames included.
+TEST(FrameSteps, LevelWithTheWindowIsTheWindowThenTheMean) {
+  struct Row {
+    const char* what;
+    int n;
+    int32_t mode;
+    float d;
+  };
+  const Row rows[] = {
+      {"both windows", 4096, kWindowBoth, 0.4f},
+      {"input window, 1024", 1024, kWindowInput, 0.4f},
+      {"output window only: the frame is not windowed", 1024, kWindowOutput, 0.4f},
+      {"no window, d = 0", 4096, kWindowNone, 0.0f},
+      {"a length with a remainder", 19, kWindowBoth, 2.0f},
+  };
+  for (const Row& row : rows) {
+    const std::vector<float> window = samples(row.n, 4);
+    for (const bool special : {false, true}) {
+      std::vector<float> frame = samples(row.n, 1);
+      if (!special)
+        for (float& x : frame) x = std::isfinite(x) ? x : 0.5f;
+      std::vector<float> expectedFrame = frame;
+      frame_steps::windowInput(expectedFrame.data(), window.data(), row.n, row.mode);
+      std::vector<float> magnitudes(static_cast<std::size_t>(row.n));
+      nspsbAbs2(expectedFrame.data(), magnitudes.data(), row.n);
+      const float mean = nspsMean(magnitudes.data(), row.n);
+      const float e = (mean * row.d) * 20.0f;
+      const frame_steps::FrameLevel expected{e, row.d == 0.0f ? mean * 20.0f : e / row.d};
+      const frame_steps::FrameLevel level = frame_steps::windowAndSenseLevel(
+          frame.data(), window.data(), row.n, row.mode, row.d, 20.0f);
+      const std::string where = std::string(row.what) + (special ? ", unusual values" : "");
+      EXPECT_TRUE(sameBits(frame, expectedFrame)) << where;
+      EXPECT_EQ(std::memcmp(&level.e, &expected.e, sizeof(float)), 0) << where;
+      EXPECT_EQ(std::memcmp(&level.perThreshold, &expected.perThreshold, sizeof(float)), 0)
+          << where;
+      const frame_steps::FrameLevel unwindowed =
+          frame_steps::senseLevel(expectedFrame.data(), row.n, row.d, 20.0f);
+      EXPECT_EQ(std::memcmp(&unwindowed.e, &expected.e, sizeof(float)), 0) << where;
+    }
+  }
 }
 
 }  // namespace
