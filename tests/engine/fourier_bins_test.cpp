@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <random>
 #include <vector>
 
 #include "engine/fourier_bins.h"
@@ -15,6 +13,8 @@
 #include "engine/setting_codes.h"
 #include "signal/cpu_features.h"
 #include "signal/signal_library.h"
+#include "tests/support/bit_equality.h"
+#include "tests/support/noise.h"
 #include "tests/support/unusual_floats.h"
 
 namespace {
@@ -34,14 +34,8 @@ struct Bins {
 // magnitudes on both thresholds, on the Shift limit's neighbourhood and at the
 // unusual floats; phases past the vector sine's limit, infinite and NaN.
 Bins testBins(int n) {
-  std::mt19937 random(11);
-  std::uniform_real_distribution<float> magnitude(0.0f, 8.0f);
-  std::uniform_real_distribution<float> phase(-3.2f, 3.2f);
-  Bins b{std::vector<float>(n), std::vector<float>(n)};
-  for (int i = 0; i < n; ++i) {
-    b.magnitudes[i] = magnitude(random);
-    b.phases[i] = phase(random);
-  }
+  Bins b{test_support::noiseBetween(static_cast<std::size_t>(n), 11, 0.0f, 8.0f),
+         test_support::noiseBetween(static_cast<std::size_t>(n), 12, -3.2f, 3.2f)};
   const float magnitudes[] = {kD, kS, std::nextafter(kD, 0.0f), std::nextafter(kS, 9.0f), 0.0f,
                               -0.0f, kNaN, kInfinity, test_support::kSmallestSubnormal,
                               test_support::kLargest, 1e-30f};
@@ -81,9 +75,11 @@ Parts inOnePass(fourier_bins::SplitKernel* kernel, const Bins& b, frame_steps::T
   return p;
 }
 
-template <typename T>
-bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0;
+using test_support::sameBits;
+
+bool sameBits(const std::vector<SCplx>& a, const std::vector<SCplx>& b) {
+  return a.size() == b.size() && sameBits(reinterpret_cast<const float*>(a.data()),
+                                          reinterpret_cast<const float*>(b.data()), 2 * a.size());
 }
 
 TEST(FourierBins, OnePassIsTheStepsBitForBitInEveryBuild) {

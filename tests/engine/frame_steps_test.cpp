@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,14 @@
 #include "engine/setting_codes.h"
 #include "signal/cpu_features.h"
 #include "signal/signal_library.h"
+#include "tests/support/bit_equality.h"
+#include "tests/support/noise.h"
 #include "tests/support/unusual_floats.h"
 
 namespace {
 
 std::vector<float> samples(int n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::normal_distribution<float> value(0.0f, 100.0f);
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (float& x : v) x = value(random);
+  std::vector<float> v = test_support::uniformNoise(static_cast<std::size_t>(n), seed, 100.0f);
   int i = static_cast<int>(seed % 3);
   for (const float special : test_support::kSpecialFloats) {
     if (i < n) v[static_cast<std::size_t>(i)] = special;
@@ -36,9 +34,7 @@ std::vector<float> samples(int n, unsigned seed) {
   return v;
 }
 
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
-}
+using test_support::sameBits;
 
 struct Mixed {
   std::vector<float> frame, deterministic, stochastic, target;
