@@ -49,17 +49,20 @@ constexpr int kBlock = 256;
 // The taps of one kind of output, in the order they are summed (NSPWtTapList).
 // Taps that are exactly zero (the padding of the spline families' short filters)
 // are left out: for finite samples they add nothing, and dropping them saves up
-// to half the work. Every level uses the same taps, so nspsWtInit lists them once.
-struct TapList : NSPWtTapList {
-  TapList() : NSPWtTapList{} {}
+// to half the work. Every level uses the same taps, so nspsWtInit lists them once,
+// straight into the state (the engine sets a state up for every frame).
+void clearTaps(NSPWtTapList& list) {
+  list.count = 0;
+  list.lowest = 0;
+  list.highest = 0;
+}
 
-  void add(int input, int offset, float weight) {
-    if (weight == 0.0f) return;
-    taps[count++] = NSPWtTap{input, offset, weight};
-    lowest = std::min(lowest, offset);
-    highest = std::max(highest, offset);
-  }
-};
+void addTap(NSPWtTapList& list, int input, int offset, float weight) {
+  if (weight == 0.0f) return;
+  list.taps[list.count++] = NSPWtTap{input, offset, weight};
+  list.lowest = std::min(list.lowest, offset);
+  list.highest = std::max(list.highest, offset);
+}
 
 // The two kinds of output a level computes (lowpass and highpass, or even and
 // odd), and whether they read the same inputs in the same order with different
@@ -81,44 +84,40 @@ void finishPair(TapPair& pair) {
 
 // a[k], d[k] read input index 2k + c - j through tap j, which is
 // even[k + (c - j)/2] or odd[k + (c - j - 1)/2].
-TapPair analysisTaps(const float* decLo, const float* decHi, int length) {
+void listAnalysisTaps(const float* decLo, const float* decHi, int length, TapPair& pair) {
   const int centre = length / 2;
-  TapList lo;
-  TapList hi;
+  clearTaps(pair.first);
+  clearTaps(pair.second);
   for (int j = 0; j < length; ++j) {
     const int shift = centre - j;
     const bool evenInput = shift % 2 == 0;
     const int offset = evenInput ? shift / 2 : (shift - 1) / 2;
-    lo.add(evenInput ? 0 : 1, offset, decLo[j]);
-    hi.add(evenInput ? 0 : 1, offset, decHi[j]);
+    addTap(pair.first, evenInput ? 0 : 1, offset, decLo[j]);
+    addTap(pair.second, evenInput ? 0 : 1, offset, decHi[j]);
   }
-  TapPair pair{lo, hi, 0, 0, 0};
   finishPair(pair);
-  return pair;
 }
 
 // Tap j adds a[k] recLo[j] and d[k] recHi[j] to output 2k + j - c + 1: even
 // outputs 2m take the taps with j - c + 1 even (k = m - (j - c + 1)/2), odd
 // outputs 2m + 1 the others (k = m - (j - c)/2). Each output sums its
 // approximation terms, then its detail terms, in tap order.
-TapPair synthesisTaps(const float* recLo, const float* recHi, int length) {
+void listSynthesisTaps(const float* recLo, const float* recHi, int length, TapPair& pair) {
   const int centre = length / 2;
-  TapList even;
-  TapList odd;
+  clearTaps(pair.first);
+  clearTaps(pair.second);
   for (const int input : {0, 1}) {
     const float* filter = input == 1 ? recHi : recLo;
     for (int j = 0; j < length; ++j) {
       const int shift = j - centre + 1;
       if (shift % 2 == 0) {
-        even.add(input, -shift / 2, filter[j]);
+        addTap(pair.first, input, -shift / 2, filter[j]);
       } else {
-        odd.add(input, -(shift - 1) / 2, filter[j]);
+        addTap(pair.second, input, -(shift - 1) / 2, filter[j]);
       }
     }
   }
-  TapPair pair{even, odd, 0, 0, 0};
   finishPair(pair);
-  return pair;
 }
 
 // A tap made concrete for one stretch of outputs: output k reads source[k + offset].
@@ -594,8 +593,8 @@ int nspsWtInit(int param1, int param2, int order, int levels, NSPWtState* state,
     state->recLo[j] = tap ? static_cast<float>(bank->recLo[j]) : 0.0f;
     state->recHi[j] = tap ? static_cast<float>(bank->recHi[j]) : 0.0f;
   }
-  state->analysisTaps = analysisTaps(state->decLo, state->decHi, bank->length);
-  state->synthesisTaps = synthesisTaps(state->recLo, state->recHi, bank->length);
+  listAnalysisTaps(state->decLo, state->decHi, bank->length, state->analysisTaps);
+  listSynthesisTaps(state->recLo, state->recHi, bank->length, state->synthesisTaps);
   state->valid = 1;
   return kWtOk;
 }
