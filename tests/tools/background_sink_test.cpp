@@ -1,6 +1,6 @@
 // The encoder thread in front of each output file: every frame reaches the file
-// in order and unchanged, a file that fails makes the render fail, and a render
-// that stops early leaves no thread behind.
+// in order and unchanged (blocks gathered into larger batches), a file that fails
+// makes the render fail, and a render that stops early leaves no thread behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,31 +53,33 @@ TEST(BackgroundSink, EveryFrameArrivesInOrderUnchanged) {
     int blocks;
     bool slowTarget;  // makes the queue fill up, so that writes wait
   };
-  for (const Case c : {Case{1, 5, false}, Case{2, 200, false}, Case{2, 120, true},
-                       Case{6, 40, true}}) {
+  // 1200 blocks are about 180 000 frames: more batches than may wait at once.
+  for (const Case c : {Case{1, 5, false}, Case{2, 1200, false}, Case{2, 1200, true},
+                       Case{6, 300, true}}) {
     RecordingSink target(c.channels, -1, c.slowTarget);
     BackgroundSink sink(target, c.channels);
     const std::vector<float> written = writeBlocks(sink, c.channels, c.blocks);
     sink.write(written.data(), 0);  // an empty block is no block
     sink.finish();
     EXPECT_EQ(target.samples, written) << c.channels << " channels, " << c.blocks << " blocks";
-    EXPECT_EQ(target.blocks.size(), static_cast<size_t>(c.blocks));
+    EXPECT_LE(target.blocks.size(), static_cast<size_t>(c.blocks));
   }
 }
 
 TEST(BackgroundSink, AFailedWriteFailsTheRenderWithTheTargetsReason) {
-  for (const int failing : {0, 3, 59}) {
+  // 600 blocks make several batches: the first fails, a middle one, the last.
+  for (const int failing : {0, 2, 4}) {
     RecordingSink target(2, failing);
     BackgroundSink sink(target, 2);
     bool thrown = false;
     try {
-      writeBlocks(sink, 2, 60);
+      writeBlocks(sink, 2, 600);
       sink.finish();
     } catch (const RenderError& error) {
       thrown = true;
       EXPECT_STREQ(error.what(), "output 'x.flac' cannot be written: disk full");
     }
-    EXPECT_TRUE(thrown) << "write " << failing << " failed unnoticed";
+    EXPECT_TRUE(thrown) << "batch " << failing << " failed unnoticed";
     EXPECT_EQ(target.blocks.size(), static_cast<size_t>(failing)) << "nothing after the failure";
     // finish() after the failure says so again rather than reporting success.
     EXPECT_THROW(sink.finish(), RenderError);

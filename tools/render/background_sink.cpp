@@ -4,9 +4,11 @@
 
 namespace {
 
-// Blocks waiting for the target at most; the render waits beyond that, so a
+// Frames gathered before they are handed over.
+constexpr size_t kBatchFrames = 16384;
+// Batches waiting for the target at most; the render waits beyond that, so a
 // slow disk holds back memory rather than letting it grow with the file.
-constexpr size_t kMostQueued = 32;
+constexpr size_t kMostQueued = 8;
 
 }  // namespace
 
@@ -19,20 +21,30 @@ BackgroundSink::~BackgroundSink() { stop(true); }
 
 void BackgroundSink::write(const float* interleaved, int64_t frames) {
   if (frames <= 0) return;
+  batch_.insert(batch_.end(), interleaved, interleaved + static_cast<size_t>(frames) * channels_);
+  if (batch_.size() < kBatchFrames * channels_) return;
   std::unique_lock<std::mutex> lock(mutex_);
+  handOver(lock);
+}
+
+void BackgroundSink::handOver(std::unique_lock<std::mutex>& lock) {
   changed_.wait(lock, [this] { return queued_.size() < kMostQueued || failure_; });
   throwFailure();
-  std::vector<float> block;
+  queued_.push_back(std::move(batch_));
+  batch_.clear();
   if (!spare_.empty()) {
-    block = std::move(spare_.back());
+    batch_ = std::move(spare_.back());
     spare_.pop_back();
+    batch_.clear();
   }
-  block.assign(interleaved, interleaved + static_cast<size_t>(frames) * channels_);
-  queued_.push_back(std::move(block));
   changed_.notify_all();
 }
 
 void BackgroundSink::finish() {
+  if (!batch_.empty()) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    handOver(lock);
+  }
   stop(false);
   std::lock_guard<std::mutex> lock(mutex_);
   throwFailure();

@@ -3,6 +3,10 @@
 // other files' encoding instead of after each block. The tool renders offline:
 // a lock and a thread here cost nothing that matters, unlike in a plug-in.
 //
+// Blocks are gathered into batches of about kBatchFrames before they are handed
+// over, so that the thread wakes a few times a second rather than for every
+// block (which would cost more than writing an uncompressed file).
+//
 // The frames reach the target in the order written, unchanged. A failure of the
 // target is kept and thrown again on the render's thread, by the next write or
 // by finish(), so that a file that could not be written is never reported as
@@ -33,6 +37,7 @@ class BackgroundSink : public FrameSink {
   void finish();
 
  private:
+  void handOver(std::unique_lock<std::mutex>& lock);
   void passOn();
   void stop(bool dropPending);
   void throwFailure();
@@ -41,6 +46,7 @@ class BackgroundSink : public FrameSink {
   size_t channels_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::vector<float> batch_;  // frames not yet handed over; only the render's thread touches it
   std::deque<std::vector<float>> queued_;
   std::vector<std::vector<float>> spare_;  // buffers written out, for reuse
   bool closing_ = false;
