@@ -32,6 +32,17 @@ namespace coefficient_rules {
   return c >= 0.0f ? positive : negative;
 }
 
+// shapeBelow and shapeAbove for a value known not to be below zero (a magnitude,
+// or -0): the branch they take for it, without the one they would discard.
+[[gnu::always_inline]] inline float shapeBelowNonNegative(float c, float threshold, float s) {
+  const float up = threshold - (threshold - c) * s;
+  return up < 0.0f ? 0.0f : up;
+}
+[[gnu::always_inline]] inline float shapeAboveNonNegative(float c, float threshold, float s) {
+  const float up = threshold - (c - threshold) * s;
+  return up < 0.0f ? 0.0f : up;
+}
+
 // Soft thresholding of a value the caller already knows to be at least T in size.
 [[gnu::always_inline]] inline float shrink(float c, float threshold) {
   return c > 0.0f ? c - threshold : c + threshold;

@@ -27,14 +27,16 @@ struct Hard {
   [[gnu::always_inline]] float stochastic(float m) const { return m > t.s ? 0.0f : m; }
 };
 
+// A magnitude is never below zero, so the rules' branch for negative values
+// (half their arithmetic) is left out; a NaN magnitude meets neither rule.
 struct Ratio {
   Thresholds t;
   float shape;
   [[gnu::always_inline]] float deterministic(float m) const {
-    return m < t.d ? coefficient_rules::shapeBelow(m, t.d, shape) : m;
+    return m < t.d ? coefficient_rules::shapeBelowNonNegative(m, t.d, shape) : m;
   }
   [[gnu::always_inline]] float stochastic(float m) const {
-    return m > t.s ? coefficient_rules::shapeAbove(m, t.s, shape) : m;
+    return m > t.s ? coefficient_rules::shapeAboveNonNegative(m, t.s, shape) : m;
   }
 };
 

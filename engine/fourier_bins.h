@@ -15,7 +15,8 @@
 
 namespace fourier_bins {
 
-// `magnitudes` holds each bin's magnitude and is left holding the deterministic
+// `magnitudes` holds each bin's magnitude (never below zero, as nspcbCartToPolar
+// gives it; NaN and infinity are taken) and is left holding the deterministic
 // part's, `stochastic` receives the stochastic part's (as the two shaped copies
 // would be), and the two spectra receive both parts on `phases`. No array may
 // overlap another; n <= 0 does nothing.
