@@ -68,17 +68,20 @@ inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
       uTail + (uHead * z) * ((((kAtan5 * z + kAtan4) * z + kAtan3) * z + kAtan2) * z + kAtan1);
   // The result is j * pi/4 + sign * atan(u) with j in 0..4.
   float j = shifted ? 1.0f : 0.0f;
-  float sign = 1.0f;
   j = steep ? 2.0f - j : j;
-  sign = steep ? -sign : sign;
   const bool left = re < 0.0f;
   j = left ? 4.0f - j : j;
-  sign = left ? -sign : sign;
+  // The sign is applied by flipping the sign bit, which is what multiplying by
+  // -1 does to every number; as a multiplication the compiler carries both
+  // signs' sums through the vector code and picks one at the end. (A NaN's sign
+  // may differ, but the result takes its sign from im below.)
+  const std::uint32_t flip = steep != left ? 0x80000000u : 0u;
+  const float signedU = std::bit_cast<float>(std::bit_cast<std::uint32_t>(uHead) ^ flip);
+  const float signedTail = std::bit_cast<float>(std::bit_cast<std::uint32_t>(tail) ^ flip);
   const float head = j * kQuarterPiHead;
-  const float signedU = sign * uHead;
   const float sum = head + signedU;
   const float sumError = (head - sum) + signedU;  // exact: |head| >= |signedU| or head == 0
-  const float angle = sum + (sumError + (j * kQuarterPiTail + sign * tail));
+  const float angle = sum + (sumError + (j * kQuarterPiTail + signedTail));
   const float phase = std::copysign(angle, im);
   return (re == 0.0f && im == 0.0f) ? 0.0f : phase;
 }
