@@ -21,6 +21,7 @@
 
 #include "engine/decompose_effect.h"
 #include "host/opcodes.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/noise.h"
 
 namespace {
@@ -30,10 +31,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kRunTime = std::chrono::seconds(3);
 constexpr int32_t kBlock = 256;
 
-// Answers the version request and nothing else; safe from any thread.
-intptr_t quietHost(EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == 1 ? 2400 : 0;
-}
+// The host is called from all three threads, so it must record nothing.
+using test_support::quietHost;
 
 // Every text the stepped parameters can show, by index.
 std::set<std::string> stepTexts(int32_t index) {
@@ -129,7 +128,7 @@ Outcome runThreeThreads(EffectRecord* record, uint32_t seed) {
 }
 
 TEST(Concurrency, AudioParametersAndTextsOnThreeThreads) {
-  auto effect = std::make_unique<DecomposeEffect>(quietHost);
+  auto effect = test_support::makeEffect(quietHost);
   EffectRecord* record = effect->effectRecord();
   record->dispatchEntry(record, effect_opcode::kOpen, 0, 0, nullptr, 0.0f);
   record->dispatchEntry(record, effect_opcode::kSampleRate, 0, 0, nullptr, 44100.0f);

@@ -25,6 +25,7 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/unusual_floats.h"
 
@@ -59,7 +60,7 @@ class SpectrumDump : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;
     path = (dir / "spectrum.txt").string();
-    effect = std::make_unique<DecomposeEffect>(&RecordingHost::callback);
+    effect = test_support::makeEffect();
     effect->spectrumDumpPath = path.c_str();
   }
   void TearDown() override {
@@ -327,11 +328,10 @@ TEST_F(SpectrumDump, DumpsWhatTheLastDecomposedFrameLeft) {
 }
 
 TEST(SpectrumDumpPath, IsAbsoluteWithA64MiBBound) {
-  RecordingHost host;
-  const DecomposeEffect effect(&RecordingHost::callback);
-  ASSERT_NE(effect.spectrumDumpPath, nullptr);
-  EXPECT_EQ(effect.spectrumDumpPath[0], '/');
-  EXPECT_EQ(effect.spectrumDumpLimit, std::int64_t{64} << 20);
+  const test_support::EffectUnderTest effect;
+  ASSERT_NE(effect->spectrumDumpPath, nullptr);
+  EXPECT_EQ(effect->spectrumDumpPath[0], '/');
+  EXPECT_EQ(effect->spectrumDumpLimit, std::int64_t{64} << 20);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/unusual_floats.h"
 
 namespace {
@@ -20,7 +21,8 @@ using scheduler_test::kFrame;
 using scheduler_test::noise;
 using scheduler_test::Stereo;
 
-intptr_t quietHost(EffectRecord*, int32_t, int32_t, intptr_t, void*, float) { return 0; }
+using test_support::makeEffect;
+using test_support::quietHost;
 
 // The stems' gains: the deterministic part alone, the stochastic part alone, the
 // original; and a lane mixing all three at other gains.
@@ -117,7 +119,7 @@ bool sameBits(const Stereo& a, const Stereo& b) {
 template <typename Between>
 void expectLanesMatchSeparateEffects(const Setting& setting, const Stereo& x, Between between,
                                      const std::string& where) {
-  auto pass = std::make_unique<DecomposeEffect>(&quietHost);
+  auto pass = makeEffect(quietHost);
   configure(*pass, setting);
   ASSERT_TRUE(pass->preparePartLanes(kLanes));
   std::vector<Stereo> lanes(kLanes, Stereo(x.size(), -99.0f));
@@ -138,7 +140,7 @@ void expectLanesMatchSeparateEffects(const Setting& setting, const Stereo& x, Be
       [&](std::size_t t) { between(*pass, t); });
 
   for (int32_t l = 0; l < kLanes; ++l) {
-    auto single = std::make_unique<DecomposeEffect>(&quietHost);
+    auto single = makeEffect(quietHost);
     configure(*single, setting);
     single->setParameterValue(3, kLaneGains[l].original);
     single->setParameterValue(4, kLaneGains[l].deterministic);
@@ -191,8 +193,8 @@ TEST(PartLanesChanges, FramesThatWereNotDecomposedPlayAsCollected) {
 // The request: answered only with both tags, the block's size and version and a
 // lane count in range; everything else answers 0 and leaves the block alone.
 TEST(PartLanesRequest, OnlyTheExactRequestIsAnswered) {
-  DecomposeEffect effect(&quietHost);
-  EffectRecord* record = effect.effectRecord();
+  auto effect = makeEffect(quietHost);
+  EffectRecord* record = effect->effectRecord();
   auto ask = [&](int32_t index, intptr_t value, part_lanes::Request* request) {
     return record->dispatchEntry(record, part_lanes::kOpcode, index, value, request, 0.0f);
   };
@@ -229,20 +231,20 @@ TEST(PartLanesRequest, OnlyTheExactRequestIsAnswered) {
     EXPECT_EQ(r.process, nullptr) << c.what;
   }
   EXPECT_EQ(ask(part_lanes::kIndexTag, part_lanes::kValueTag, nullptr), 0) << "null block";
-  EXPECT_EQ(effect.partLaneCount(), 0);
+  EXPECT_EQ(effect->partLaneCount(), 0);
 
   part_lanes::Request r = fresh(3);
   EXPECT_EQ(ask(part_lanes::kIndexTag, part_lanes::kValueTag, &r), 1);
   ASSERT_NE(r.process, nullptr);
-  EXPECT_EQ(effect.partLaneCount(), 3);
+  EXPECT_EQ(effect->partLaneCount(), 3);
 
   // Through the entry it handed out: the same as the direct call. Null lanes and
   // channels are skipped; a null record does nothing.
   const Stereo x = testSignal(false);
   Stereo direct[3] = {Stereo(x.size()), Stereo(x.size()), Stereo(x.size())};
   Stereo viaEntry[3] = {Stereo(x.size()), Stereo(x.size()), Stereo(x.size())};
-  DecomposeEffect other(&quietHost);
-  ASSERT_TRUE(other.preparePartLanes(3));
+  auto other = makeEffect(quietHost);
+  ASSERT_TRUE(other->preparePartLanes(3));
   for (std::size_t t = 0; t < x.size(); t += 700) {
     const int32_t n = static_cast<int32_t>(std::min<std::size_t>(700, x.size() - t));
     float* inputs[2] = {const_cast<float*>(x.left.data()) + t, const_cast<float*>(x.right.data()) + t};
@@ -258,7 +260,7 @@ TEST(PartLanesRequest, OnlyTheExactRequestIsAnswered) {
       aLanes[l] = a[l];
       bLanes[l] = b[l];
     }
-    other.processPartLanes(inputs, aLanes, kLaneGains, n);
+    other->processPartLanes(inputs, aLanes, kLaneGains, n);
     bLanes[2] = t == 0 ? nullptr : bLanes[2];
     r.process(record, inputs, bLanes, kLaneGains, n);
     r.process(nullptr, inputs, bLanes, kLaneGains, n);
@@ -276,7 +278,7 @@ TEST(PartLanesRequest, OnlyTheExactRequestIsAnswered) {
 // Without lanes prepared the call does nothing, and the effect's own output is
 // unaffected by having lanes.
 TEST(PartLanesRequest, NothingBeforeLanesAreMadeAndTheOwnOutputIsUnchanged) {
-  DecomposeEffect effect(&quietHost);
+  auto effect = makeEffect(quietHost);
   float left[16] = {};
   float right[16] = {};
   float* inputs[2] = {left, right};
@@ -285,9 +287,9 @@ TEST(PartLanesRequest, NothingBeforeLanesAreMadeAndTheOwnOutputIsUnchanged) {
     for (float& v : channel) v = 5.0f;
   float* channels[2] = {sentinel[0], sentinel[1]};
   float** outputs[1] = {channels};
-  effect.processPartLanes(inputs, outputs, kLaneGains, 16);
+  effect->processPartLanes(inputs, outputs, kLaneGains, 16);
   EXPECT_EQ(sentinel[0][3], 5.0f);
-  EXPECT_EQ(effect.frameCounter, 0) << "no time passed";
+  EXPECT_EQ(effect->frameCounter, 0) << "no time passed";
 
   const Stereo x = testSignal(false);
   auto run = [&](DecomposeEffect& e) {
@@ -304,10 +306,10 @@ TEST(PartLanesRequest, NothingBeforeLanesAreMadeAndTheOwnOutputIsUnchanged) {
     }
     return y;
   };
-  DecomposeEffect withLanes(&quietHost);
-  ASSERT_TRUE(withLanes.preparePartLanes(part_lanes::kMaxLanes));
-  DecomposeEffect without(&quietHost);
-  EXPECT_TRUE(sameBits(run(withLanes), run(without)));
+  auto withLanes = makeEffect(quietHost);
+  ASSERT_TRUE(withLanes->preparePartLanes(part_lanes::kMaxLanes));
+  auto without = makeEffect(quietHost);
+  EXPECT_TRUE(sameBits(run(*withLanes), run(*without)));
 }
 
 }  // namespace

@@ -86,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, SchedulerBadSamples, ::testing::ValuesIn(kBadI
 TEST(SchedulerDenormals, AreFlushedWhileProcessingAndTheCallersModeIsRestored) {
   constexpr unsigned kFlushModes = 0x8040;
   for (const unsigned callerMode : {0x1f80u, 0x1f80u | kFlushModes, 0x1f80u | 0x0040u}) {
-    RecordingHost host;
-    auto effect = std::make_unique<DecomposeEffect>(&RecordingHost::callback);
+    test_support::EffectUnderTest effect;
     preserveFrames(*effect, 1);
     const float tiny = std::numeric_limits<float>::denorm_min() * 1000.0f;
     ASSERT_EQ(std::fpclassify(tiny), FP_SUBNORMAL);

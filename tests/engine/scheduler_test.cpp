@@ -15,6 +15,7 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/engine/scheduler_signals.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace {
@@ -26,6 +27,7 @@ using scheduler_test::run;
 using scheduler_test::sameBits;
 using scheduler_test::Stereo;
 using test_support::firstBitDifference;
+using test_support::makeEffect;
 
 constexpr int32_t kBoundary[build::StreamCount] = {kFrame, kFrame / 2, kFrame / 4, 3 * kFrame / 4};
 
@@ -77,10 +79,7 @@ bool sameFrames(DecomposeEffect& a, DecomposeEffect& b) {
 
 class Scheduler : public ::testing::Test {
  protected:
-  std::unique_ptr<DecomposeEffect> make() {
-    return std::make_unique<DecomposeEffect>(&RecordingHost::callback);
-  }
-  RecordingHost host;
+  RecordingHost host;  // every effect a test makes reports to it
 };
 
 // ---------------------------------------------------------------------------
@@ -89,7 +88,7 @@ class Scheduler : public ::testing::Test {
 class SchedulerOverlap : public Scheduler, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(SchedulerOverlap, OutputIsTheInputOneFrameLateOncePerStream) {
-  auto effect = make();
+  auto effect = makeEffect();
   preserveFrames(*effect, GetParam());
   const Stereo x = noise(5 * kFrame + 77, 11);
   const Stereo y = run(*effect, x, {512});
@@ -100,14 +99,14 @@ TEST_P(SchedulerOverlap, OutputIsTheInputOneFrameLateOncePerStream) {
 
 TEST_P(SchedulerOverlap, BlockSizesDoNotChangeTheOutput) {
   const Stereo x = noise(6 * kFrame, 12);
-  auto whole = make();
+  auto whole = makeEffect();
   preserveFrames(*whole, GetParam());
   const Stereo reference = run(*whole, x, {static_cast<int32_t>(x.size())});
 
   test_support::NoiseSource random(GetParam());
   std::vector<int32_t> blocks = {0, 1, 1, 0, 2, 3, kFrame / 4 - 1, kFrame, 0, kFrame + 1, 1};
   for (int i = 0; i < 40; ++i) blocks.push_back(random.integerIn(0, kFrame + 3));
-  auto pieces = make();
+  auto pieces = makeEffect();
   preserveFrames(*pieces, GetParam());
   const Stereo y = run(*pieces, x, blocks);
 
@@ -119,11 +118,11 @@ TEST_P(SchedulerOverlap, BlockSizesDoNotChangeTheOutput) {
 
 TEST_P(SchedulerOverlap, InPlaceProcessingEqualsSeparateArrays) {
   const Stereo x = noise(4 * kFrame, 13);
-  auto separate = make();
+  auto separate = makeEffect();
   preserveFrames(*separate, GetParam());
   const Stereo reference = run(*separate, x, {300});
 
-  auto inPlace = make();
+  auto inPlace = makeEffect();
   preserveFrames(*inPlace, GetParam());
   Stereo buffer = x;
   for (std::size_t t = 0; t < buffer.size(); t += 300) {
@@ -186,7 +185,7 @@ class SchedulerFrames : public Scheduler, public ::testing::WithParamInterface<F
 
 TEST_P(SchedulerFrames, FramesHoldTheLastFrameSizeSamplesAndBoundariesStayPut) {
   const FrameCase& fc = GetParam();
-  auto effect = make();
+  auto effect = makeEffect();
   DecomposeEffect& e = *effect;
   preserveFrames(e, fc.overlapFactor);
   const int64_t total = 4 * kFrame + 9;
@@ -268,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SchedulerFrames, ::testing::ValuesIn(kFrameCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Scheduler, ResumeMidFrameSilencesWhatCameBeforeAndKeepsTheTiming) {
-  auto effect = make();
+  auto effect = makeEffect();
   preserveFrames(*effect, 4);
   const Stereo x = noise(4 * kFrame, 31);
   const int64_t resumeAt = kFrame + kFrame / 3 + 1;
@@ -298,7 +297,7 @@ TEST_F(Scheduler, TheRightChannelIsDecomposedAfterTheLeft) {
     bool spectrumLeftNonzero;  // magnitudes of the channel decomposed last
   };
   for (const Case c : {Case{true, false}, Case{false, true}}) {
-    auto effect = make();
+    auto effect = makeEffect();
     preserveFrames(*effect, 1);
     effect->setParameterValue(presets::kLevelSense, 0.0f);
     effect->setParameterValue(presets::kDThreshold, 0.0f);
@@ -331,15 +330,15 @@ TEST_F(Scheduler, BothChannelsOfAFrameUseTheSameMethod) {
     e.setParameterValue(presets::kLevelSense, 0.0f);
     e.setParameterValue(presets::kDThreshold, 0.6f);  // 0.3 at the default multiplier
   };
-  auto fourier = make();
+  auto fourier = makeEffect();
   configure(*fourier, kFourier);
-  auto wavelet = make();
+  auto wavelet = makeEffect();
   configure(*wavelet, kWavelet);
   // Otherwise a frame of mixed methods could not show.
   ASSERT_FALSE(sameBits(run(*fourier, mono, {512}).left, run(*wavelet, mono, {512}).left))
       << "the two methods give different output for this signal";
 
-  auto effect = make();
+  auto effect = makeEffect();
   configure(*effect, kFourier);
   std::atomic<bool> stop{false};
   // As a host's automation thread changes it.
@@ -358,10 +357,10 @@ TEST_F(Scheduler, BothChannelsOfAFrameUseTheSameMethod) {
 
 TEST_F(Scheduler, EmptyOrNegativeCountsDoNothing) {
   for (const int32_t count : {0, -1, -kFrame, std::numeric_limits<int32_t>::min()}) {
-    auto effect = make();
+    auto effect = makeEffect();
     preserveFrames(*effect, 4);
     run(*effect, noise(kFrame + 5, 51), {333});
-    auto twin = make();
+    auto twin = makeEffect();
     preserveFrames(*twin, 4);
     run(*twin, noise(kFrame + 5, 51), {333});
 
@@ -378,10 +377,10 @@ TEST_F(Scheduler, EmptyOrNegativeCountsDoNothing) {
 }
 
 TEST_F(Scheduler, AccumulatingCallbackTouchesNothing) {
-  auto effect = make();
+  auto effect = makeEffect();
   preserveFrames(*effect, 4);
   run(*effect, noise(kFrame / 2 + 3, 61), {100});
-  auto twin = make();
+  auto twin = makeEffect();
   preserveFrames(*twin, 4);
   run(*twin, noise(kFrame / 2 + 3, 61), {100});
 
@@ -417,11 +416,11 @@ TEST_P(SchedulerMissingArrays, AreSilenceOrLeftOut) {
   Stereo heard = x;  // what the effect should have received
   if (m.noInputs || m.noLeftIn) std::fill(heard.left.begin(), heard.left.end(), 0.0f);
   if (m.noInputs || m.noRightIn) std::fill(heard.right.begin(), heard.right.end(), 0.0f);
-  auto reference = make();
+  auto reference = makeEffect();
   preserveFrames(*reference, 2);
   const Stereo expected = run(*reference, heard, {700});
 
-  auto effect = make();
+  auto effect = makeEffect();
   preserveFrames(*effect, 2);
   Stereo y(x.size(), 7.0f);
   for (std::size_t t = 0; t < x.size(); t += 700) {

@@ -7,9 +7,12 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/params/effect_state.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace {
+
+using test_support::makeEffect;
 
 using Notifications = std::vector<std::pair<int32_t, float>>;
 using Sets = std::vector<std::pair<int32_t, float>>;
@@ -18,12 +21,12 @@ constexpr float kDaub = 0.835f, kSymlet = 0.668f, kSpline = 0.167f;
 
 TEST(ConstructorNotifications, AnnounceTheSteppedDefaultsInnermostFirst) {
   RecordingHost host;
-  DecomposeEffect effect(RecordingHost::callback);
+  auto effect = makeEffect();
   const Notifications expected = {{13, 0.0f}, {12, 0.0f}, {10, 1.0f},
                                   {13, 0.0f}, {12, 0.0f}, {9, 0.25f}};
   EXPECT_EQ(host.notifications(), expected);
   for (const HostCall& call : host.calls) {
-    EXPECT_EQ(call.record, effect.effectRecord());
+    EXPECT_EQ(call.record, effect->effectRecord());
     if (call.opcode != 0) continue;
     EXPECT_EQ(call.value, 0);
     EXPECT_EQ(call.pointer, nullptr);
@@ -45,10 +48,10 @@ class NotificationChains : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(NotificationChains, HostHearsEachReappliedParameterAfterItsOwnChain) {
   const ChainCase& c = GetParam();
   RecordingHost host;
-  DecomposeEffect effect(RecordingHost::callback);
-  for (const auto& [index, v] : c.before) effect.setParameterValue(index, v);
+  auto effect = makeEffect();
+  for (const auto& [index, v] : c.before) effect->setParameterValue(index, v);
   host.clear();
-  effect.setParameterValue(c.index, c.v);
+  effect->setParameterValue(c.index, c.v);
   EXPECT_EQ(host.notifications(), c.expected);
 }
 
@@ -87,13 +90,13 @@ INSTANTIATE_TEST_SUITE_P(Chains, NotificationChains, ::testing::ValuesIn(kChains
 TEST(NotificationChainsWithoutHost, SetTheSameState) {
   const Sets sets = {{10, kSpline}, {12, 0.2f}, {13, 0.6f}, {2, 0.7f}, {9, 0.5f}, {9, 0.8f}};
   RecordingHost host;
-  DecomposeEffect heard(RecordingHost::callback);
-  DecomposeEffect unheard(nullptr);
+  auto heard = makeEffect();
+  auto unheard = makeEffect(nullptr);
   for (const auto& [index, v] : sets) {
-    heard.setParameterValue(index, v);
-    unheard.setParameterValue(index, v);
+    heard->setParameterValue(index, v);
+    unheard->setParameterValue(index, v);
   }
-  EXPECT_EQ(ParameterState::of(unheard), ParameterState::of(heard));
+  EXPECT_EQ(ParameterState::of(*unheard), ParameterState::of(*heard));
 }
 
 }  // namespace

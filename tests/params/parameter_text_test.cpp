@@ -15,6 +15,8 @@
 
 namespace {
 
+using test_support::makeEffect;
+
 class ParameterTexts : public ::testing::Test, protected test_support::EffectUnderTest {
 };
 
@@ -96,9 +98,9 @@ TEST_F(ParameterTexts, ShowTheSettingInForce) {
       {{{10, 0.167f}, {12, 0.2f}, {13, 0.8f}}, 13, "      8"},
   };
   for (const TextCase& c : cases) {
-    DecomposeEffect fresh(RecordingHost::callback);
-    for (const auto& [index, v] : c.sets) fresh.setParameterValue(index, v);
-    EXPECT_EQ(displayText(fresh, c.index), c.text) << "parameter " << c.index;
+    auto fresh = makeEffect();
+    for (const auto& [index, v] : c.sets) fresh->setParameterValue(index, v);
+    EXPECT_EQ(displayText(*fresh, c.index), c.text) << "parameter " << c.index;
   }
   // The read-back value stays the value set, not the threshold shown.
   effect.setParameterValue(2, 1.0f);

@@ -12,9 +12,12 @@
 #include "engine/decompose_effect.h"
 #include "params/presets.h"
 #include "tests/params/effect_state.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace {
+
+using test_support::makeEffect;
 
 using Sets = std::vector<std::pair<int32_t, float>>;
 
@@ -72,9 +75,9 @@ TEST(Presets, EveryMethodHasASplitForThisFrameSize) {
   std::set<std::string> methods;
   for (const presets::Preset& preset : presets::allPresets()) {
     if (!presets::suitsFrameSize(preset, TOVRASK_FRAME_SIZE)) continue;
-    DecomposeEffect effect(RecordingHost::callback);
-    apply(effect, preset);
-    const std::string method = methodWordOf(displayText(effect, presets::kMethod));
+    auto effect = makeEffect();
+    apply(*effect, preset);
+    const std::string method = methodWordOf(displayText(*effect, presets::kMethod));
     // The name says the method it uses.
     EXPECT_EQ(std::string(preset.name).rfind(method + "-", 0), 0u) << preset.name;
     methods.insert(method);
@@ -85,30 +88,30 @@ TEST(Presets, EveryMethodHasASplitForThisFrameSize) {
 TEST(Presets, AppliedInOrderTheyGiveOneStateWhateverCameBefore) {
   RecordingHost host;
   for (const presets::Preset& preset : presets::allPresets()) {
-    DecomposeEffect fresh(RecordingHost::callback);
-    apply(fresh, preset);
-    const ParameterState expected = ParameterState::of(fresh);
+    auto fresh = makeEffect();
+    apply(*fresh, preset);
+    const ParameterState expected = ParameterState::of(*fresh);
     // Each parameter's last value in the list is in force once the whole
     // list has been applied: no later entry re-applies it with another.
     std::map<int32_t, float> last;
     for (const presets::PresetSetting& setting : preset.settings) last[setting.index] = setting.value;
     for (const auto& [index, value] : last) {
       if (index == presets::kParam1 || index == presets::kParam2) continue;  // "NA" reads 0
-      EXPECT_EQ(fresh.getParameterValue(index), value) << preset.name << " parameter " << index;
+      EXPECT_EQ(fresh->getParameterValue(index), value) << preset.name << " parameter " << index;
     }
     for (size_t start = 1; start < kStartingStates.size(); ++start) {
-      DecomposeEffect effect(RecordingHost::callback);
-      for (const auto& [index, value] : kStartingStates[start]) effect.setParameterValue(index, value);
-      apply(effect, preset);
-      EXPECT_EQ(ParameterState::of(effect), expected) << preset.name << " from state " << start;
+      auto effect = makeEffect();
+      for (const auto& [index, value] : kStartingStates[start]) effect->setParameterValue(index, value);
+      apply(*effect, preset);
+      EXPECT_EQ(ParameterState::of(*effect), expected) << preset.name << " from state " << start;
     }
   }
 }
 
 TEST(Presets, EffectIdentifiersNameTheirFrameSize) {
   RecordingHost host;
-  DecomposeEffect effect(RecordingHost::callback);
-  EXPECT_EQ(presets::frameSizeOfEffectId(effect.effectRecord()->effectId), TOVRASK_FRAME_SIZE);
+  auto effect = makeEffect();
+  EXPECT_EQ(presets::frameSizeOfEffectId(effect->effectRecord()->effectId), TOVRASK_FRAME_SIZE);
   for (int32_t other : {0, -1, fourCharacters("NoEf"), fourCharacters("Qlm5")})
     EXPECT_EQ(presets::frameSizeOfEffectId(other), 0) << other;
 }

@@ -9,9 +9,12 @@
 
 #include "engine/decompose_effect.h"
 #include "tests/params/effect_state.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace {
+
+using test_support::makeEffect;
 
 using Sets = std::vector<std::pair<int32_t, float>>;
 
@@ -36,13 +39,13 @@ TEST(SaveReload, SettingTheReadBackValueAgainChangesNothing) {
   RecordingHost host;
   for (const Sets& context : kContexts) {
     for (int32_t index = 0; index < kParameterCount; ++index) {
-      DecomposeEffect effect(RecordingHost::callback);
+      auto effect = makeEffect();
       for (float v : valueGrid()) {
-        for (const auto& [i, value] : context) effect.setParameterValue(i, value);
-        effect.setParameterValue(index, v);
-        const ParameterState saved = ParameterState::of(effect);
-        effect.setParameterValue(index, effect.getParameterValue(index));
-        ASSERT_EQ(ParameterState::of(effect), saved) << "parameter " << index << " v " << v;
+        for (const auto& [i, value] : context) effect->setParameterValue(i, value);
+        effect->setParameterValue(index, v);
+        const ParameterState saved = ParameterState::of(*effect);
+        effect->setParameterValue(index, effect->getParameterValue(index));
+        ASSERT_EQ(ParameterState::of(*effect), saved) << "parameter " << index << " v " << v;
       }
     }
   }
@@ -69,14 +72,14 @@ TEST(SaveReload, WholeProjectComesBackOnAFreshEffect) {
   };
   RecordingHost host;
   for (const Sets& project : projects) {
-    DecomposeEffect original(RecordingHost::callback);
-    for (const auto& [index, v] : project) original.setParameterValue(index, v);
+    auto original = makeEffect();
+    for (const auto& [index, v] : project) original->setParameterValue(index, v);
     float saved[kParameterCount];
-    for (int32_t i = 0; i < kParameterCount; ++i) saved[i] = original.getParameterValue(i);
+    for (int32_t i = 0; i < kParameterCount; ++i) saved[i] = original->getParameterValue(i);
 
-    DecomposeEffect reloaded(RecordingHost::callback);
-    for (int32_t i = 0; i < kParameterCount; ++i) reloaded.setParameterValue(i, saved[i]);
-    EXPECT_EQ(inUse(ParameterState::of(reloaded)), inUse(ParameterState::of(original)));
+    auto reloaded = makeEffect();
+    for (int32_t i = 0; i < kParameterCount; ++i) reloaded->setParameterValue(i, saved[i]);
+    EXPECT_EQ(inUse(ParameterState::of(*reloaded)), inUse(ParameterState::of(*original)));
   }
 }
 
@@ -84,12 +87,12 @@ TEST(SaveReload, WholeProjectComesBackOnAFreshEffect) {
 // project saved before the host touched them reloads to the same state.
 TEST(SaveReload, UntouchedDefaultsComeBackUnchanged) {
   RecordingHost host;
-  DecomposeEffect original(RecordingHost::callback);
-  DecomposeEffect reloaded(RecordingHost::callback);
+  auto original = makeEffect();
+  auto reloaded = makeEffect();
   for (int32_t i = 0; i < kParameterCount; ++i)
-    reloaded.setParameterValue(i, original.getParameterValue(i));
-  EXPECT_EQ(reloaded.stochasticThreshold, 0.5f);
-  EXPECT_EQ(ParameterState::of(reloaded), ParameterState::of(original));
+    reloaded->setParameterValue(i, original->getParameterValue(i));
+  EXPECT_EQ(reloaded->stochasticThreshold, 0.5f);
+  EXPECT_EQ(ParameterState::of(*reloaded), ParameterState::of(*original));
 }
 
 }  // namespace

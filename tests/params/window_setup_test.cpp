@@ -11,6 +11,8 @@
 
 namespace {
 
+using test_support::makeEffect;
+
 constexpr float kPoison = -7.0f;
 
 std::vector<float> hannWindow() {
@@ -67,7 +69,7 @@ TEST(WindowSetupAcrossEffects, EveryEffectAtFactorTwoOrFourHoldsTheHannWindow) {
   RecordingHost host;
   for (const auto& history : histories) {
     std::unique_ptr<DecomposeEffect> effects[2];
-    for (auto& effect : effects) effect = std::make_unique<DecomposeEffect>(RecordingHost::callback);
+    for (auto& effect : effects) effect = makeEffect();
     for (const auto& [which, v] : history) {
       effects[which]->setParameterValue(11, v);
       for (const auto& effect : effects) {

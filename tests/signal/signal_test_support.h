@@ -3,28 +3,24 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
+#include "engine/aligned_buffer.h"
 #include "signal/signal_library.h"
 #include "tests/support/bit_equality.h"
 #include "tests/support/noise.h"
 #include "tests/support/unusual_floats.h"
 
-// Float storage on a 64-byte boundary, optionally shifted by `offset` floats so a
-// test can hand the transforms an array that is not SIMD aligned.
+// Float storage on the engine's cache-line boundary, optionally shifted by
+// `offset` floats so a test can hand the transforms an array that is not SIMD
+// aligned; zeroed, as the tests expect.
 class TestBuffer {
  public:
   explicit TestBuffer(std::size_t count, std::size_t offset = 0)
-      : raw_(static_cast<float*>(std::aligned_alloc(64, ((count + offset) * sizeof(float) + 63) / 64 * 64))),
-        data_(raw_ + offset),
-        size_(count) {
+      : storage_(count + offset), data_(storage_.data() + offset), size_(count) {
     for (std::size_t i = 0; i < count; ++i) data_[i] = 0.0f;
   }
-  ~TestBuffer() { std::free(raw_); }
-  TestBuffer(const TestBuffer&) = delete;
-  TestBuffer& operator=(const TestBuffer&) = delete;
 
   float* data() { return data_; }
   SCplx* complex() { return reinterpret_cast<SCplx*>(data_); }
@@ -33,7 +29,7 @@ class TestBuffer {
   std::vector<float> values() const { return std::vector<float>(data_, data_ + size_); }
 
  private:
-  float* raw_;
+  AlignedBuffer storage_;
   float* data_;
   std::size_t size_;
 };
