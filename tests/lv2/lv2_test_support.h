@@ -17,6 +17,7 @@
 #include "lv2/control_ports.h"
 #include "lv2/plugin_instance.h"
 #include "tests/support/bit_equality.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/noise.h"
 #include "tests/support/unusual_floats.h"
 
@@ -118,7 +119,7 @@ inline void expectSameSettings(const Settings& a, const Settings& b, float gainT
 // A VST 2 side effect: the host sets normalised values in the order given.
 inline std::unique_ptr<DecomposeEffect> vstEffect(
     const std::vector<std::pair<int32_t, float>>& values) {
-  auto effect = std::make_unique<DecomposeEffect>(nullptr);
+  auto effect = test_support::makeEffect(nullptr);
   EffectRecord* record = effect->effectRecord();
   for (const auto& [index, value] : values) record->parameterSetEntry(record, index, value);
   return effect;

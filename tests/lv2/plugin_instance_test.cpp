@@ -9,6 +9,8 @@
 
 namespace {
 
+using test_support::makeEffect;
+
 using namespace lv2_test;
 
 struct SameSettings {
@@ -147,8 +149,8 @@ TEST(BadHost, UnconnectedControlsReadTheirDefaultsWhichAreTheEffects) {
   lv2->connect(lv2ports::kLatencyPort, &latency);
   lv2->run(0);
   EXPECT_EQ(latency, static_cast<float>(kFrame));
-  DecomposeEffect fresh(nullptr);
-  expectSameSettings(settingsOf(fresh), settingsOf(lv2->effect()));
+  auto fresh = makeEffect(nullptr);
+  expectSameSettings(settingsOf(*fresh), settingsOf(lv2->effect()));
 
   // Connected late: the next cycle takes the value.
   float method = 1.0f;
@@ -167,8 +169,8 @@ TEST(BadHost, NanKeepsTheLastValueAndInfinitiesClamp) {
   Connected lv2;
   for (float& control : lv2.controls) control = nan;
   lv2.instance->run(0);
-  DecomposeEffect fresh(nullptr);
-  expectSameSettings(settingsOf(fresh), settingsOf(lv2.effect()));
+  auto fresh = makeEffect(nullptr);
+  expectSameSettings(settingsOf(*fresh), settingsOf(lv2.effect()));
 
   lv2.controls = {};
   lv2.controls[kMethod] = 2;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using test_support::makeEffect;
+
 using namespace lv2_test;
 
 // Values of v to sweep: a fine grid, the band edges as 32-bit values and their
@@ -31,15 +33,15 @@ std::vector<float> sweep() {
 // The wrapper computes three settings itself to find the value that gives a
 // port's setting; they must be the engine's own.
 TEST(PortMapping, SettingFormulasAreTheParameterOperations) {
-  DecomposeEffect effect(nullptr);
+  auto effect = makeEffect(nullptr);
   for (float v : sweep()) {
     SCOPED_TRACE(v);
     EXPECT_EQ(std::bit_cast<uint32_t>(lv2ports::thresholdShapeOf(v)),
-              std::bit_cast<uint32_t>(effect.mapRatio(v)));
-    effect.mapThresholdMultiplier(v);
-    EXPECT_EQ(lv2ports::thresholdMultiplierOf(v), effect.thresholdMultiplier);
-    effect.mapScale(v);
-    EXPECT_EQ(lv2ports::waveletLevelsOf(v, build::FftOrder), effect.waveletLevels);
+              std::bit_cast<uint32_t>(effect->mapRatio(v)));
+    effect->mapThresholdMultiplier(v);
+    EXPECT_EQ(lv2ports::thresholdMultiplierOf(v), effect->thresholdMultiplier);
+    effect->mapScale(v);
+    EXPECT_EQ(lv2ports::waveletLevelsOf(v, build::FftOrder), effect->waveletLevels);
   }
 }
 
