@@ -5,9 +5,12 @@
 
 #include "engine/decompose_effect.h"
 #include "host/effect_factory.h"
+#include "tests/support/effect_fixture.h"
 #include "tests/support/recording_host.h"
 
 namespace {
+
+using test_support::makeEffect;
 
 intptr_t dispatchOf(EffectRecord* record, int32_t opcode, int32_t index = 0, intptr_t value = 0,
                     void* pointer = nullptr, float option = 0.0f) {
@@ -106,7 +109,7 @@ TEST(EffectRecordTest, EntriesWithoutARecordAnswerNothing) {
 }
 
 TEST(EffectRecordTest, FlagSettersTouchOnlyTheirBit) {
-  DecomposeEffect effect(nullptr);
+  auto effect = makeEffect(nullptr);
   struct Case {
     void (*set)(DecomposeEffect&, bool);
     int32_t bit;
@@ -124,33 +127,33 @@ TEST(EffectRecordTest, FlagSettersTouchOnlyTheirBit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bit);
-    const int32_t before = effect.record.flagWord;
-    c.set(effect, true);
-    c.set(effect, true);
-    EXPECT_EQ(effect.record.flagWord, before | c.bit);
-    c.set(effect, false);
-    EXPECT_EQ(effect.record.flagWord, before & ~c.bit);
-    c.set(effect, (before & c.bit) != 0);
-    EXPECT_EQ(effect.record.flagWord, before);
+    const int32_t before = effect->record.flagWord;
+    c.set(*effect, true);
+    c.set(*effect, true);
+    EXPECT_EQ(effect->record.flagWord, before | c.bit);
+    c.set(*effect, false);
+    EXPECT_EQ(effect->record.flagWord, before & ~c.bit);
+    c.set(*effect, (before & c.bit) != 0);
+    EXPECT_EQ(effect->record.flagWord, before);
   }
-  EXPECT_EQ(effect.record.flagWord, 0x18);
+  EXPECT_EQ(effect->record.flagWord, 0x18);
 }
 
 TEST(EffectRecordTest, ValueSettersStoreOneField) {
-  DecomposeEffect effect(nullptr);
-  effect.setRealtimeQuality(7);
-  effect.setOfflineQuality(9);
-  effect.setLatency(123);
-  effect.setEffectId(42);
-  effect.setInputCount(3);
-  effect.setOutputCount(5);
-  EXPECT_EQ(effect.record.realtimeQuality, 7);
-  EXPECT_EQ(effect.record.offlineQuality, 9);
-  EXPECT_EQ(effect.record.latencySamples, 123);
-  EXPECT_EQ(effect.record.effectId, 42);
-  EXPECT_EQ(effect.record.inputCount, 3);
-  EXPECT_EQ(effect.record.outputCount, 5);
-  EXPECT_EQ(effect.record.flagWord, 0x18);
+  auto effect = makeEffect(nullptr);
+  effect->setRealtimeQuality(7);
+  effect->setOfflineQuality(9);
+  effect->setLatency(123);
+  effect->setEffectId(42);
+  effect->setInputCount(3);
+  effect->setOutputCount(5);
+  EXPECT_EQ(effect->record.realtimeQuality, 7);
+  EXPECT_EQ(effect->record.offlineQuality, 9);
+  EXPECT_EQ(effect->record.latencySamples, 123);
+  EXPECT_EQ(effect->record.effectId, 42);
+  EXPECT_EQ(effect->record.inputCount, 3);
+  EXPECT_EQ(effect->record.outputCount, 5);
+  EXPECT_EQ(effect->record.flagWord, 0x18);
 }
 
 }  // namespace
