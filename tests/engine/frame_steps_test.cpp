@@ -4,7 +4,8 @@
 //   without the output window, with the parts at their level and left at n
 //   times it for the mix to scale;
 // - the level summed in the same pass as the input window against the window
-//   and then nspsMean of the absolute values;
+//   and then nspsMean of the absolute values, and on a frame built so that any
+//   other order of the mean's additions rounds differently;
 // on samples that include NaN, infinities, signed zeros and subnormals, and
 // lengths that leave a vector loop's remainder.
 #include <gtest/gtest.h>
@@ -158,3 +159,42 @@ TEST(FrameSteps, LevelWithTheWindowIsTheWindowThenTheMean) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame whose mean lands just past a float's rounding midpoint only when its
+// absolute values are added in four interleaved double sums: lane 0 loses its
+// 2^-50 to a tie, lane 2's two 2^-50 meet first and survive as 2^-49. One running
+// sum loses all three and rounds the mean to the even neighbour instead, so any
+// change of summing order shows as a different float.
+std::vector<float> frameWhereTheSummingOrderShows() {
+  const float tiny = std::ldexp(1.0f, -50);
+  return {8.0f, std::ldexp(1.0f, -21), tiny, 0.0f, -tiny, 0.0f, tiny, 0.0f};
+}
+
+float meanWithOneRunningSum(const std::vector<float>& frame) {
+  double total = 0.0;
+  for (const float x : frame) total += std::fabs(x);
+  return static_cast<float>(total / static_cast<double>(frame.size()));
+}
+
+}  // namespace
+
+TEST(FrameSteps, LevelKeepsTheMeansSummingOrder) {
+  const std::vector<float> frame = frameWhereTheSummingOrderShows();
+  const int n = static_cast<int>(frame.size());
+  std::vector<float> magnitudes(frame.size());
+  nspsbAbs2(frame.data(), magnitudes.data(), n);
+  const float expected = nspsMean(magnitudes.data(), n);
+  ASSERT_NE(expected, meanWithOneRunningSum(frame)) << "the fixture no longer tells orders apart";
+  ASSERT_EQ(expected, 1.0f + std::ldexp(1.0f, -23));
+
+  const std::vector<float> window(frame.size(), 1.0f);
+  for (const int32_t mode : {kWindowNone, kWindowBoth}) {
+    std::vector<float> windowed = frame;
+    const frame_steps::FrameLevel level =
+        frame_steps::windowAndSenseLevel(windowed.data(), window.data(), n, mode, 1.0f, 1.0f);
+    EXPECT_EQ(level.e, expected) << "window mode " << mode;
+  }
+  EXPECT_EQ(frame_steps::senseLevel(frame.data(), n, 1.0f, 1.0f).e, expected);
+}
