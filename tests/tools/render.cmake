@@ -23,7 +23,6 @@ add_executable(render_tool_test
   ${CMAKE_CURRENT_LIST_DIR}/render_parameters_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_job_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_progress_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/background_sink_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_test_files.cpp)
 target_link_libraries(render_tool_test PRIVATE tovrask_render_core GTest::gtest_main)
 target_compile_definitions(render_tool_test PRIVATE
@@ -32,6 +31,12 @@ target_compile_definitions(render_tool_test PRIVATE
 add_dependencies(render_tool_test ${TOVRASK_RENDER_FIXTURE_TARGETS}
                  tovrask_plugin_4096 tovrask_plugin_1024)
 gtest_discover_tests(render_tool_test DISCOVERY_TIMEOUT 60)
+
+# The writer threads on their own, so the ThreadSanitizer pass can build them
+# without the fixture plug-ins and the libraries.
+add_executable(background_sink_test ${CMAKE_CURRENT_LIST_DIR}/background_sink_test.cpp)
+target_link_libraries(background_sink_test PRIVATE tovrask_render_core GTest::gtest_main)
+gtest_discover_tests(background_sink_test DISCOVERY_TIMEOUT 60)
 
 # The command line as users run it: exit codes, messages, files left behind.
 add_test(NAME render_command_line
