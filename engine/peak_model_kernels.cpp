@@ -122,32 +122,56 @@ void hannLobesPortable(const float* d, float* l, int32_t n, float pi, float twoP
   lobeLoop(d, l, n, pi, twoPi);
 }
 
+// AVX-512: the same loops eight doubles (sixteen floats) to a vector. The build
+// contracts no multiply-add here either, so its values are the other builds'.
+#define TOVRASK_AVX512 [[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]]
+TOVRASK_AVX512 void estimateFrequenciesAvx512(const float* x, const float* dx, float* e, int32_t n,
+                                              float rateOverPi) {
+  estimateLoop(x, dx, e, n, rateOverPi);
+}
+TOVRASK_AVX512 void markPeaksAvx512(const float* x, const float* e, std::uint8_t* flags, int32_t n,
+                                    float width, float half) {
+  markLoop(x, e, flags, n, width, half);
+}
+TOVRASK_AVX512 void lobeDistancesAvx512(const int32_t* peaks, const float* estimates,
+                                        float* distances, int32_t count, float binsPerHertz) {
+  distanceLoop(peaks, estimates, distances, count, binsPerHertz);
+}
+TOVRASK_AVX512 void lobeAmplitudesAvx512(const int32_t* peaks, const float* x, float* lobes,
+                                         int32_t count, float threshold) {
+  amplitudeLoop(peaks, x, lobes, count, threshold);
+}
+TOVRASK_AVX512 void hannLobesAvx512(const float* d, float* l, int32_t n, float pi, float twoPi) {
+  lobeLoop(d, l, n, pi, twoPi);
+}
+#undef TOVRASK_AVX512
+
 void estimateFrequencies(const float* x, const float* dx, float* estimates, int32_t n,
                          float rateOverPi) {
-  signal_cpu::bestKernel(estimateFrequenciesAvx2, estimateFrequenciesPortable)(x, dx, estimates, n,
+  signal_cpu::bestKernel(estimateFrequenciesAvx512, estimateFrequenciesAvx2, estimateFrequenciesPortable)(x, dx, estimates, n,
                                                                            rateOverPi);
 }
 
 void markPeaks(const float* x, const float* estimates, std::uint8_t* flags, int32_t n,
                float binWidth, float halfBinWidth) {
-  signal_cpu::bestKernel(markPeaksAvx2, markPeaksPortable)(x, estimates, flags, n, binWidth,
+  signal_cpu::bestKernel(markPeaksAvx512, markPeaksAvx2, markPeaksPortable)(x, estimates, flags, n, binWidth,
                                                            halfBinWidth);
 }
 
 void lobeDistances(const int32_t* peaks, const float* estimates, float* distances, int32_t count,
                    float binsPerHertz) {
-  signal_cpu::bestKernel(lobeDistancesAvx2, lobeDistancesPortable)(peaks, estimates, distances,
+  signal_cpu::bestKernel(lobeDistancesAvx512, lobeDistancesAvx2, lobeDistancesPortable)(peaks, estimates, distances,
                                                                    count, binsPerHertz);
 }
 
 void lobeAmplitudes(const int32_t* peaks, const float* x, float* lobes, int32_t count,
                     float threshold) {
-  signal_cpu::bestKernel(lobeAmplitudesAvx2, lobeAmplitudesPortable)(peaks, x, lobes, count,
+  signal_cpu::bestKernel(lobeAmplitudesAvx512, lobeAmplitudesAvx2, lobeAmplitudesPortable)(peaks, x, lobes, count,
                                                                      threshold);
 }
 
 void hannLobes(const float* distances, float* lobes, int32_t n, float pi, float twoPi) {
-  signal_cpu::bestKernel(hannLobesAvx2, hannLobesPortable)(distances, lobes, n, pi, twoPi);
+  signal_cpu::bestKernel(hannLobesAvx512, hannLobesAvx2, hannLobesPortable)(distances, lobes, n, pi, twoPi);
 }
 
 }  // namespace peak_kernels

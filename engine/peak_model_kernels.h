@@ -3,8 +3,8 @@
 //
 // The effect's own operations evaluate one value at a time through the inline
 // functions; the peak picker evaluates whole arrays through the batch calls,
-// whose loops are the same functions compiled for the x86-64 baseline and for
-// AVX2 (picked once at load time). Every path does the same IEEE operations in
+// whose loops are the same functions compiled for the x86-64 baseline, AVX2 and
+// AVX-512 (picked once at load time). Every path does the same IEEE operations in
 // the same order, so a value never depends on which path computed it.
 #pragma once
 
@@ -140,7 +140,7 @@ void hannLobes(const float* distances, float* lobes, int32_t n, float pi, float 
 void lobeAmplitudes(const int32_t* peaks, const float* x, float* lobes, int32_t count,
                     float threshold);
 
-// The two builds behind each batch call, for the tests that check they agree.
+// The builds behind each batch call, for the tests that check they agree.
 void estimateFrequenciesPortable(const float* x, const float* dx, float* estimates, int32_t n,
                                  float rateOverPi);
 void estimateFrequenciesAvx2(const float* x, const float* dx, float* estimates, int32_t n,
@@ -159,5 +159,14 @@ void lobeAmplitudesAvx2(const int32_t* peaks, const float* x, float* lobes, int3
                         float threshold);
 void hannLobesPortable(const float* distances, float* lobes, int32_t n, float pi, float twoPi);
 void hannLobesAvx2(const float* distances, float* lobes, int32_t n, float pi, float twoPi);
+void estimateFrequenciesAvx512(const float* x, const float* dx, float* estimates, int32_t n,
+                               float rateOverPi);
+void markPeaksAvx512(const float* x, const float* estimates, std::uint8_t* flags, int32_t n,
+                     float binWidth, float halfBinWidth);
+void lobeDistancesAvx512(const int32_t* peaks, const float* estimates, float* distances,
+                         int32_t count, float binsPerHertz);
+void lobeAmplitudesAvx512(const int32_t* peaks, const float* x, float* lobes, int32_t count,
+                          float threshold);
+void hannLobesAvx512(const float* distances, float* lobes, int32_t n, float pi, float twoPi);
 
 }  // namespace peak_kernels

@@ -96,7 +96,7 @@ TEST(PeakMath, ArcsineEdges) {
   EXPECT_TRUE(std::signbit(peak_math::arcsine(-0.0))) << "the sign of a zero is kept";
 }
 
-// The two builds of every batch call, where the processor has both.
+// Every build of each batch call the processor runs.
 struct Build {
   const char* name;
   void (*estimate)(const float*, const float*, float*, int32_t, float);
@@ -117,6 +117,10 @@ std::vector<Build> builds() {
     list.push_back({"avx2", peak_kernels::estimateFrequenciesAvx2, peak_kernels::markPeaksAvx2,
                     peak_kernels::hannLobesAvx2, peak_kernels::lobeDistancesAvx2,
                     peak_kernels::lobeAmplitudesAvx2});
+  if (signal_cpu::hasAvx512())
+    list.push_back({"avx512", peak_kernels::estimateFrequenciesAvx512,
+                    peak_kernels::markPeaksAvx512, peak_kernels::hannLobesAvx512,
+                    peak_kernels::lobeDistancesAvx512, peak_kernels::lobeAmplitudesAvx512});
   return list;
 }
 
