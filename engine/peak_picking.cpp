@@ -11,9 +11,10 @@ void pickPeaks(float* X, const float* DX, float* A, float* F, const PeakModel& m
   if (model.bins - 2 <= 2) return;
   // A zero magnitude is replaced while peaks are picked, which later candidates
   // may see; only then must the bins be taken strictly one after another.
-  bool anyZero = false;
-  for (int32_t j = 0; j < model.bins; ++j) anyZero |= X[j] == 0.0f;
-  if (anyZero)
+  // (An integer flag, so the scan runs a vector of bins at a time.)
+  int32_t zeros = 0;
+  for (int32_t j = 0; j < model.bins; ++j) zeros |= X[j] == 0.0f ? 1 : 0;
+  if (zeros != 0)
     pickPeaksInOrder(X, DX, A, F, model);
   else
     pickPeaksBatched(X, DX, A, F, model, work);
