@@ -173,6 +173,55 @@ void BM_FourierFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_FourierFloor);
 
+// The floor of a Combined frame whose output keeps its bits: the four raw
+// transforms (the frame and its derivative forward, the two parts back), the
+// exact conversions between them (the frame's magnitude and phase, the
+// derivative's magnitude, both parts back to spectra on that phase) and the
+// wavelet transform of the residual through the layer, with nothing else: no
+// peak model, no windows, no level, no shrinking, no mix. The second argument
+// picks the wavelet as in BM_MethodFrame.
+void BM_CombinedFloor(benchmark::State& state) {
+  const int32_t bins = build::BinCount;
+  const auto family = static_cast<int32_t>(state.range(0));
+  AlignedBuffer frame(kN), derivative(kN), first(kN), second(kN), coefficients(kN);
+  AlignedBuffer workspace(kN), magnitudes(bins), phases(bins), derivativeMagnitudes(bins);
+  AlignedBuffer spectrum(2 * bins), derivativeSpectrum(2 * bins);
+  AlignedBuffer deterministic(2 * bins), stochastic(2 * bins);
+  auto* forwardOut = reinterpret_cast<fftwf_complex*>(spectrum.data());
+  auto* derivativeOut = reinterpret_cast<fftwf_complex*>(derivativeSpectrum.data());
+  auto* firstIn = reinterpret_cast<fftwf_complex*>(deterministic.data());
+  auto* secondIn = reinterpret_cast<fftwf_complex*>(stochastic.data());
+  const fftwf_plan forward = fftwf_plan_dft_r2c_1d(kN, frame, forwardOut, FFTW_ESTIMATE);
+  const fftwf_plan inverse = fftwf_plan_dft_c2r_1d(kN, firstIn, first, FFTW_ESTIMATE);
+  NSPWtState wavelet{};
+  nspsWtAttachWorkspace(&wavelet, workspace, kN);
+  const bool deep = family == kCoifman5Deep;
+  for (auto _ : state) {
+    std::memcpy(frame, frames().signal, sizeof(float) * kN);
+    std::memcpy(derivative, frames().derivative, sizeof(float) * kN);
+    fftwf_execute_dft_r2c(forward, frame, forwardOut);
+    nspcbCartToPolar(reinterpret_cast<SCplx*>(spectrum.data()), magnitudes, phases, bins);
+    fftwf_execute_dft_r2c(forward, derivative, derivativeOut);
+    nspcbMag(reinterpret_cast<SCplx*>(derivativeSpectrum.data()), derivativeMagnitudes, bins);
+    polarPairToCartesian(magnitudes, derivativeMagnitudes, phases,
+                         reinterpret_cast<SCplx*>(deterministic.data()),
+                         reinterpret_cast<SCplx*>(stochastic.data()), bins);
+    fftwf_execute_dft_c2r(inverse, firstIn, first);
+    fftwf_execute_dft_c2r(inverse, secondIn, second);
+    nspsWtInit(deep ? 5 : 0, 0, build::FftOrder, deep ? build::FftOrder : 1, &wavelet,
+               deep ? NSP_Coiflet : NSP_Haar);
+    nspsWtDecompose(&wavelet, second, coefficients);
+    nspsWtReconstruct(&wavelet, coefficients, second);
+    nspWtFree(&wavelet);
+    benchmark::DoNotOptimize(first.data());
+    benchmark::DoNotOptimize(second.data());
+    benchmark::ClobberMemory();
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_destroy_plan(inverse);
+}
+BENCHMARK(BM_CombinedFloor)->ArgName("family")->Arg(kHaar1)->Arg(kCoifman5Deep);
+
 }  // namespace
 
 BENCHMARK_MAIN();
