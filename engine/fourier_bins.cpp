@@ -76,13 +76,12 @@ template <typename Rule>
   // in double, as polarPairToCartesian computes them.
   for (int32_t i = 0; i < n; ++i) {
     if (polar_values::fastPhase(phases[i])) continue;
-    const double p = phases[i];
-    const double c = std::cos(p);
-    const double sine = std::sin(p);
-    const double d = magnitudes[i];
-    const double s = stochastic[i];
-    deterministicSpectrum[i] = SCplx{static_cast<float>(d * c), static_cast<float>(d * sine)};
-    stochasticSpectrum[i] = SCplx{static_cast<float>(s * c), static_cast<float>(s * sine)};
+    const polar_values::Cartesian kept =
+        polar_values::toCartesianInDouble(phases[i], magnitudes[i]);
+    const polar_values::Cartesian rest =
+        polar_values::toCartesianInDouble(phases[i], stochastic[i]);
+    deterministicSpectrum[i] = SCplx{kept.re, kept.im};
+    stochasticSpectrum[i] = SCplx{rest.re, rest.im};
   }
 }
 

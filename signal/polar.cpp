@@ -34,11 +34,13 @@
 
 namespace {
 
+using polar_values::Cartesian;
 using polar_values::CosSin;
 using polar_values::cosSinOf;
 using polar_values::fastPhase;
 using polar_values::magnitudeOf;
 using polar_values::phaseOf;
+using polar_values::toCartesianInDouble;
 
 [[gnu::always_inline]] inline void cartToPolarLoop(const SCplx* __restrict source,
                                                    float* __restrict magnitudes,
@@ -66,9 +68,8 @@ using polar_values::phaseOf;
   if (slow == 0) return;
   for (int i = 0; i < n; ++i) {
     if (fastPhase(phases[i])) continue;
-    const double p = phases[i];
-    const double m = magnitudes[i];
-    target[i] = SCplx{static_cast<float>(m * std::cos(p)), static_cast<float>(m * std::sin(p))};
+    const Cartesian value = toCartesianInDouble(phases[i], magnitudes[i]);
+    target[i] = SCplx{value.re, value.im};
   }
 }
 
@@ -93,13 +94,10 @@ using polar_values::phaseOf;
   if (slow == 0) return;
   for (int i = 0; i < n; ++i) {
     if (fastPhase(phases[i])) continue;
-    const double p = phases[i];
-    const double c = std::cos(p);
-    const double s = std::sin(p);
-    const double m1 = first[i];
-    const double m2 = second[i];
-    firstTarget[i] = SCplx{static_cast<float>(m1 * c), static_cast<float>(m1 * s)};
-    secondTarget[i] = SCplx{static_cast<float>(m2 * c), static_cast<float>(m2 * s)};
+    const Cartesian a = toCartesianInDouble(phases[i], first[i]);
+    const Cartesian b = toCartesianInDouble(phases[i], second[i]);
+    firstTarget[i] = SCplx{a.re, a.im};
+    secondTarget[i] = SCplx{b.re, b.im};
   }
 }
 
@@ -173,9 +171,8 @@ void nspcbPolarToCart(const float* magnitudes, const float* phases, SCplx* targe
         const CosSin cs = cosSinOf(p);
         value = SCplx{m * cs.c, m * cs.s};
       } else {
-        const double pd = p;
-        const double md = m;
-        value = SCplx{static_cast<float>(md * std::cos(pd)), static_cast<float>(md * std::sin(pd))};
+        const Cartesian slow = toCartesianInDouble(p, m);
+        value = SCplx{slow.re, slow.im};
       }
       target[i] = value;
     }
@@ -221,9 +218,10 @@ void polarPairToCartesian(const float* first, const float* second, const float* 
         a = SCplx{m1 * cs.c, m1 * cs.s};
         b = SCplx{m2 * cs.c, m2 * cs.s};
       } else {
-        const double pd = p;
-        a = SCplx{static_cast<float>(m1 * std::cos(pd)), static_cast<float>(m1 * std::sin(pd))};
-        b = SCplx{static_cast<float>(m2 * std::cos(pd)), static_cast<float>(m2 * std::sin(pd))};
+        const Cartesian slowA = toCartesianInDouble(p, m1);
+        const Cartesian slowB = toCartesianInDouble(p, m2);
+        a = SCplx{slowA.re, slowA.im};
+        b = SCplx{slowB.re, slowB.im};
       }
       firstTarget[i] = a;
       secondTarget[i] = b;

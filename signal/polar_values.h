@@ -116,4 +116,17 @@ struct CosSin {
 
 [[gnu::always_inline]] inline bool fastPhase(float p) { return std::fabs(p) <= signal_polar::kFastPhaseLimit; }
 
+// A magnitude on a phase the vector sine and cosine do not take (a NaN, or one
+// past kFastPhaseLimit): in double with the C library's cos and sin, as the
+// whole conversion was done before it had vector code.
+struct Cartesian {
+  float re;
+  float im;
+};
+inline Cartesian toCartesianInDouble(float phase, float magnitude) {
+  const double p = phase;
+  const double m = magnitude;
+  return Cartesian{static_cast<float>(m * std::cos(p)), static_cast<float>(m * std::sin(p))};
+}
+
 }  // namespace polar_values
