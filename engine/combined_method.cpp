@@ -21,13 +21,18 @@ constexpr float kLevelScale = 20.0f;
 constexpr float kLevelSThreshold = 0.005f;
 constexpr float kFixedSThreshold = 0.1f;
 
-frame_steps::Thresholds selectThresholds(const float* frame,
-                                         const DecomposeEffect::FrameSettings& settings) {
-  if (!settings.levelSense) return {settings.dThreshold, settings.sThreshold * kFixedSThreshold};
-  const float scaled =
-      frame_steps::senseLevel(frame, build::FrameSize, settings.dThreshold, kLevelScale)
-          .perThreshold *
-      kLevelSThreshold;
+// Windows the frame and, with level sensing, reads its level in the same pass.
+frame_steps::Thresholds windowAndSelectThresholds(float* frame, const float* window,
+                                                  const DecomposeEffect::FrameSettings& settings) {
+  if (!settings.levelSense) {
+    frame_steps::windowInput(frame, window, build::FrameSize, settings.windowMode);
+    return {settings.dThreshold, settings.sThreshold * kFixedSThreshold};
+  }
+  const float scaled = frame_steps::windowAndSenseLevel(frame, window, build::FrameSize,
+                                                        settings.windowMode, settings.dThreshold,
+                                                        kLevelScale)
+                           .perThreshold *
+                       kLevelSThreshold;
   return {settings.dThreshold, scaled * settings.sThreshold};
 }
 
@@ -42,9 +47,9 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
   nspsbZero(a, bins);
   nspsbZero(peakFrequencyBuffer, bins);
 
-  frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
+  const frame_steps::Thresholds thresholds =
+      windowAndSelectThresholds(frame, windowBuffer, settings);
   frame_steps::windowInput(derivative, windowBuffer, n, settings.windowMode);
-  const frame_steps::Thresholds thresholds = selectThresholds(frame, settings);
   effectiveSThreshold = thresholds.s;
 
   nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
