@@ -129,11 +129,6 @@ FrameLevel levelFromMean(float mean, float d, float scale) {
 
 }  // namespace
 
-FrameLevel senseLevel(const float* frame, int32_t n, float d, float scale) {
-  // Unwindowed, the frame is only read.
-  return levelFromMean(meanMagnitude<false>(const_cast<float*>(frame), nullptr, n), d, scale);
-}
-
 FrameLevel windowAndSenseLevel(float* frame, const float* window, int32_t n, int32_t mode,
                                float d, float scale) {
   const float mean = windowsInput(mode) ? meanMagnitude<true>(frame, window, n)

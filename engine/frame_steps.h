@@ -35,8 +35,7 @@ struct FrameLevel {
   float e;
   float perThreshold;
 };
-FrameLevel senseLevel(const float* frame, int32_t n, float d, float scale);
-// windowInput, then senseLevel of the windowed frame, in one pass over it.
+// windowInput, then the level of the windowed frame, in one pass over it.
 FrameLevel windowAndSenseLevel(float* frame, const float* window, int32_t n, int32_t mode,
                                float d, float scale);
 

@@ -5,11 +5,17 @@
 
 namespace {
 
-frame_steps::Thresholds selectThresholds(const float* frame,
-                                         const DecomposeEffect::FrameSettings& settings) {
-  if (!settings.levelSense) return {settings.dThreshold, settings.sThreshold};
-  const frame_steps::FrameLevel level =
-      frame_steps::senseLevel(frame, build::FrameSize, settings.dThreshold, 1.0f);
+// The frame takes the input window; then the thresholds come from the settings,
+// or from the windowed frame's mean level when level sensing is on (summed in
+// the same pass as the window).
+frame_steps::Thresholds windowAndSelectThresholds(float* frame, const float* window,
+                                                  const DecomposeEffect::FrameSettings& settings) {
+  if (!settings.levelSense) {
+    frame_steps::windowInput(frame, window, build::FrameSize, settings.windowMode);
+    return {settings.dThreshold, settings.sThreshold};
+  }
+  const frame_steps::FrameLevel level = frame_steps::windowAndSenseLevel(
+      frame, window, build::FrameSize, settings.windowMode, settings.dThreshold, 1.0f);
   return {level.e, level.perThreshold * settings.sThreshold};
 }
 
@@ -21,8 +27,8 @@ void DecomposeEffect::decomposeWavelet(float* frame) {
   float* deterministic = coefficientBuffer;
   float* stochastic = stochasticCoefficientBuffer;
 
-  frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
-  const frame_steps::Thresholds thresholds = selectThresholds(frame, settings);
+  const frame_steps::Thresholds thresholds =
+      windowAndSelectThresholds(frame, windowBuffer, settings);
   effectiveDThreshold = thresholds.d;
   effectiveSThreshold = thresholds.s;
 

@@ -151,8 +151,9 @@ TEST(FrameSteps, LevelWithTheWindowIsTheWindowThenTheMean) {
       EXPECT_EQ(std::memcmp(&level.e, &expected.e, sizeof(float)), 0) << where;
       EXPECT_EQ(std::memcmp(&level.perThreshold, &expected.perThreshold, sizeof(float)), 0)
           << where;
-      const frame_steps::FrameLevel unwindowed =
-          frame_steps::senseLevel(expectedFrame.data(), row.n, row.d, 20.0f);
+      std::vector<float> alreadyWindowed = expectedFrame;
+      const frame_steps::FrameLevel unwindowed = frame_steps::windowAndSenseLevel(
+          alreadyWindowed.data(), window.data(), row.n, kWindowNone, row.d, 20.0f);
       EXPECT_EQ(std::memcmp(&unwindowed.e, &expected.e, sizeof(float)), 0) << where;
     }
   }
@@ -196,5 +197,10 @@ TEST(FrameSteps, LevelKeepsTheMeansSummingOrder) {
         frame_steps::windowAndSenseLevel(windowed.data(), window.data(), n, mode, 1.0f, 1.0f);
     EXPECT_EQ(level.e, expected) << "window mode " << mode;
   }
-  EXPECT_EQ(frame_steps::senseLevel(frame.data(), n, 1.0f, 1.0f).e, expected);
+  std::vector<float> unwindowed = frame;
+  EXPECT_EQ(frame_steps::windowAndSenseLevel(unwindowed.data(), window.data(), n, kWindowOutput,
+                                             1.0f, 1.0f)
+                .e,
+            expected)
+      << "output window only: the frame is not windowed";
 }
