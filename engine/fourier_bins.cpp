@@ -43,10 +43,13 @@ struct Ratio {
 // The stochastic part keeps what lies at least S below the largest magnitude and
 // raises it by S; the deterministic part loses D from what is at least D.
 struct Shift {
+  using Rules = coefficient_rules::Magnitudes;
   Thresholds t;
   float limit;
-  [[gnu::always_inline]] float deterministic(float m) const { return m < t.d ? 0.0f : m - t.d; }
-  [[gnu::always_inline]] float stochastic(float m) const { return m > limit ? 0.0f : m + t.s; }
+  [[gnu::always_inline]] float deterministic(float m) const {
+    return m < t.d ? 0.0f : Rules::shrink(m, t.d);
+  }
+  [[gnu::always_inline]] float stochastic(float m) const { return Rules::expand(m, t.s, limit); }
 };
 
 template <typename Rule>
