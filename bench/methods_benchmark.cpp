@@ -184,7 +184,7 @@ void BM_CombinedFloor(benchmark::State& state) {
   const int32_t bins = build::BinCount;
   const auto family = static_cast<int32_t>(state.range(0));
   AlignedBuffer frame(kN), derivative(kN), first(kN), second(kN), coefficients(kN);
-  AlignedBuffer workspace(kN), magnitudes(bins), phases(bins), derivativeMagnitudes(bins);
+  AlignedBuffer workspace(nspsWtWorkspaceLength(build::FftOrder)), magnitudes(bins), phases(bins), derivativeMagnitudes(bins);
   AlignedBuffer spectrum(2 * bins), derivativeSpectrum(2 * bins);
   AlignedBuffer deterministic(2 * bins), stochastic(2 * bins);
   auto* forwardOut = reinterpret_cast<fftwf_complex*>(spectrum.data());
@@ -194,7 +194,7 @@ void BM_CombinedFloor(benchmark::State& state) {
   const fftwf_plan forward = fftwf_plan_dft_r2c_1d(kN, frame, forwardOut, FFTW_ESTIMATE);
   const fftwf_plan inverse = fftwf_plan_dft_c2r_1d(kN, firstIn, first, FFTW_ESTIMATE);
   NSPWtState wavelet{};
-  nspsWtAttachWorkspace(&wavelet, workspace, kN);
+  nspsWtAttachWorkspace(&wavelet, workspace, static_cast<int>(workspace.size()));
   const bool deep = family == kCoifman5Deep;
   for (auto _ : state) {
     std::memcpy(frame, frames().signal, sizeof(float) * kN);

@@ -40,12 +40,12 @@ constexpr WaveletCase kCases[] = {
 
 void waveletFrame(benchmark::State& state, WaveletCase c, int order) {
   const int n = 1 << order;
-  std::vector<float> workspace(n), frame(n), coefficients(n), back(n);
+  std::vector<float> workspace(nspsWtWorkspaceLength(order)), frame(n), coefficients(n), back(n);
   std::mt19937 generator(1);
   std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
   for (float& x : frame) x = uniform(generator);
   NSPWtState wavelet{};
-  nspsWtAttachWorkspace(&wavelet, workspace.data(), n);
+  nspsWtAttachWorkspace(&wavelet, workspace.data(), static_cast<int>(workspace.size()));
   for (auto _ : state) {
     nspsWtInit(c.param1, c.param2, order, c.levels, &wavelet, c.family);
     nspsWtDecompose(&wavelet, frame.data(), coefficients.data());

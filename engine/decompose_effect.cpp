@@ -40,8 +40,9 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
                               &peakFrequencyBuffer})
     bins->allocate(BinCount);
   for (AlignedBuffer* samples : {&windowBuffer, &coefficientBuffer, &stochasticCoefficientBuffer,
-                                 &deterministicBuffer, &stochasticBuffer, &waveletWorkspace})
+                                 &deterministicBuffer, &stochasticBuffer})
     samples->allocate(FrameSize);
+  waveletWorkspace.allocate(nspsWtWorkspaceLength(FftOrder));
   const int32_t maxPeaks = peak_picking::maxPeaks(BinCount);
   frequencyEstimateBuffer.allocate(BinCount);
   lobeDistanceBuffer.allocate(5 * maxPeaks);
@@ -66,7 +67,8 @@ DecomposeEffect::DecomposeEffect(HostCallback callback)
 
   // Transform plans and wavelet scratch are prepared now, never on the audio path.
   nspsFftPrepare(FftOrder);
-  nspsWtAttachWorkspace(&waveletState, waveletWorkspace, FrameSize);
+  nspsWtAttachWorkspace(&waveletState, waveletWorkspace,
+                        static_cast<int>(waveletWorkspace.size()));
 
   mapOverlap(0.0f);
 }

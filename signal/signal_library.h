@@ -25,8 +25,8 @@
 //   increasing order, each element read before it is written.
 // - Wavelets: nspsWtInit answers a non-zero status (see signal/wavelet_status.h)
 //   and leaves the state invalid for an unknown family or order/pair, levels
-//   outside 0..order, order outside 1..24, or a workspace missing or smaller than
-//   2^order floats. Decompose and reconstruct with an invalid state copy their
+//   outside 0..order, order outside 1..24, or a workspace missing or shorter than
+//   nspsWtWorkspaceLength(order). Decompose and reconstruct with an invalid state copy their
 //   input (2^order samples, when the order is in range; nothing otherwise). A null
 //   source gives zeros; source and target may be the same array.
 #pragma once
@@ -93,7 +93,7 @@ struct NSPWtState {
   float decHi[kWaveletMaxTaps];
   float recLo[kWaveletMaxTaps];
   float recHi[kWaveletMaxTaps];
-  float* workspace;   // attached by the owner; at least 2^order floats
+  float* workspace;   // attached by the owner; nspsWtWorkspaceLength(order) floats
   int workspaceLength;
   // The filters as the transforms run them, listed by nspsWtInit once rather
   // than by every transform.
@@ -140,8 +140,15 @@ void unscaledInverseRealFftConsuming(SCplx* spectrum, float* target, int order);
 inline float inverseScale(int n) { return 1.0f / static_cast<float>(n); }
 
 // Wavelet transforms.
-// Gives the state its work space (at least 2^order floats for the largest order
-// it will see); nspsWtInit keeps it.
+// The floats of work space a transform of 2^order samples needs: the signal's
+// length and a few more, for the short periodic extensions at the ends of each
+// level's arrays. For orders kMinWaveletOrder .. kMaxWaveletOrder.
+inline constexpr int kWaveletWorkspacePadding = 96;
+inline constexpr int nspsWtWorkspaceLength(int order) {
+  return (1 << order) + kWaveletWorkspacePadding;
+}
+// Gives the state its work space (at least nspsWtWorkspaceLength(order) floats
+// for the largest order it will see); nspsWtInit keeps it.
 void nspsWtAttachWorkspace(NSPWtState* state, float* workspace, int length);
 // Returns 0 on success; a non-zero status leaves the state invalid.
 int nspsWtInit(int param1, int param2, int order, int levels, NSPWtState* state, int family);

@@ -7,25 +7,25 @@
 // The coefficients are laid out [A_L | D_L | ... | D_1], PyWavelets' wavedec order.
 //
 // How the work is arranged:
-// - Each analysis level first splits its input into even and odd samples in the
+// - Each analysis level splits its input into even and odd samples in the
 //   workspace; then a[k] and d[k] read both halves at k plus a fixed offset per
-//   tap, so the inner loops run over consecutive k and vectorise. Each output sums
-//   its non-zero taps in order j = 0 .. F-1 in float, the same order at the edges
-//   (where the index wraps) as inside, so the result does not depend on where a
-//   value lies or which instruction set ran. Outputs whose inputs wrap around
-//   (near the ends, and all of a level shorter than the filter) first copy the
-//   few inputs they read, wrapped, into a short array and are then summed the
-//   same way, so they vectorise too instead of wrapping one index at a time.
-// - Each synthesis level copies its approximation and detail inputs into the
-//   workspace and gathers every output from them: even and odd outputs each take
-//   half the taps, one float sum per output.
+//   tap, so the inner loops run over consecutive k and vectorise. Each synthesis
+//   level copies its approximation and detail inputs into the workspace and
+//   gathers every output from them: even and odd outputs each take half the taps.
+// - The arrays in the workspace are extended periodically on both sides, a few
+//   samples further than any tap reaches, so every output reads its inputs in
+//   place, however often they wrap: the outputs at the ends and all of a level
+//   shorter than the filter are summed by the same vector code as the middle.
+// - Each output sums its non-zero taps in order j = 0 .. F-1 in float, a multiply
+//   then an add (never fused), the same order wherever it lies, so the result does
+//   not depend on which instruction set ran or how the outputs were grouped.
 // Zero taps are skipped, so a NaN or infinite sample reaches only the outputs
 // that a non-zero tap connects it to (PyWavelets, multiplying by the zeros too,
 // spreads NaN a little further).
 // - Because every level reads its input only from the workspace once the first
 //   copy is made, source and target may be the same array.
-// The workspace (2^order floats, attached by the owner) is the only scratch:
-// nothing is allocated here.
+// The workspace (nspsWtWorkspaceLength(order) floats, attached by the owner) is
+// the only scratch: nothing is allocated here.
 //
 // Bad requests (documented on nspsWtInit's statuses in wavelet_status.h): a state
 // that is not valid, or whose workspace has since been replaced by a smaller one,
@@ -34,6 +34,7 @@
 // is left alone; a null source gives zeros.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "signal/cpu_features.h"
 #include "signal/signal_library.h"
@@ -42,9 +43,6 @@
 #include "signal/wavelet_status.h"
 
 namespace {
-
-// Outputs computed together, their sums kept in two small arrays on the stack.
-constexpr int kBlock = 256;
 
 // The taps of one kind of output, in the order they are summed (NSPWtTapList).
 // Taps that are exactly zero (the padding of the spline families' short filters)
@@ -120,7 +118,7 @@ void listSynthesisTaps(const float* recLo, const float* recHi, int length, TapPa
   finishPair(pair);
 }
 
-// A tap made concrete for one stretch of outputs: output k reads source[k + offset].
+// A tap made concrete for one level: output k reads source[k + offset].
 struct Term {
   const float* source;
   int offset;
@@ -128,21 +126,43 @@ struct Term {
 };
 
 [[gnu::always_inline]] inline void resolve(const NSPWtTapList& list, const float* input0,
-                                           const float* input1, int shift, Term* terms) {
+                                           const float* input1, Term* terms) {
   for (int t = 0; t < list.count; ++t) {
     const NSPWtTap& tap = list.taps[t];
-    terms[t] = Term{tap.input == 0 ? input0 : input1, tap.offset + shift, tap.weight};
+    terms[t] = Term{tap.input == 0 ? input0 : input1, tap.offset, tap.weight};
   }
+}
+
+// A level's arrays in the workspace: index i of an array of `count` samples, for
+// -kLead <= i < count + kTail, holds sample i mod count. The lead covers the
+// furthest a tap reaches back (kWaveletMaxTaps / 4); the tail the furthest it
+// reaches forward plus a whole vector of outputs past a level shorter than one.
+// Both are multiples of 16 floats, so arrays of such lengths stay 64-byte apart.
+constexpr int kLead = 16;
+constexpr int kTail = 32;
+constexpr int kPadding = kLead + kTail;
+constexpr int kWidest = 16;  // floats in the widest vector any build uses
+static_assert(kWaveletMaxTaps / 4 <= kLead);
+static_assert(kWaveletMaxTaps / 4 + kWidest <= kTail);
+// Two padded arrays of half a signal each.
+static_assert(2 * kPadding <= kWaveletWorkspacePadding);
+
+// Fills the lead and the tail of array[0 .. count-1]. Each loop copies from an
+// index it has already written or that lies inside the array, so the copies
+// repeat the samples as often as a short level needs.
+[[gnu::always_inline]] inline void extendPeriodically(float* array, int count) {
+  for (int i = 0; i < kTail; ++i) array[count + i] = array[i];
+  for (int i = 1; i <= kLead; ++i) array[-i] = array[count - i];
 }
 
 // The vector types below never cross a call (every function using them is
 // inlined into one instruction-set build), so their argument-passing ABI is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Sums of terms, kept in registers. A vector holds W consecutive outputs; each
-// output's sum starts at +0 and adds weight * input term by term in list order,
-// a float multiply then a float add (never fused), so lane i of a vector rounds
-// exactly as a scalar sum of output i would, whatever W the build uses.
+// W consecutive outputs in one vector; each output's sum starts at +0 and adds
+// weight * input term by term in list order, a float multiply then a float add
+// (never fused), so lane i of a vector rounds exactly as a scalar sum of output i
+// would, whatever W the build uses.
 template <int W>
 struct Lanes {
   typedef float Vector __attribute__((vector_size(W * sizeof(float))));
@@ -155,46 +175,83 @@ struct Lanes {
   [[gnu::always_inline]] static void store(float* p, const Vector& v) {
     __builtin_memcpy(p, &v, sizeof v);
   }
+  // e[0] o[0] e[1] o[1] ... : the first W into p, the rest after them.
+  template <std::size_t... I>
+  [[gnu::always_inline]] static void storeInterleaved(float* p, const Vector& e, const Vector& o,
+                                                      std::index_sequence<I...>) {
+    store(p, __builtin_shufflevector(e, o, (I % 2 == 0 ? I / 2 : W + I / 2)...));
+    store(p + W, __builtin_shufflevector(e, o, (I % 2 == 0 ? W / 2 + I / 2 : W + W / 2 + I / 2)...));
+  }
+  [[gnu::always_inline]] static void storeInterleaved(float* p, const Vector& e, const Vector& o) {
+    storeInterleaved(p, e, o, std::make_index_sequence<W>{});
+  }
 };
 
-// U vectors of outputs k0 .. k0 + U*W - 1 of one term list, into sum[].
+// The sums of U vectors of outputs k .. k + U*W - 1 of both term lists into a[]
+// and b[]. When the lists read the same inputs in the same order (`shared`), each
+// input vector is loaded once for both.
 template <int W, int U>
-[[gnu::always_inline]] inline void sumVectors(const Term* terms, int termCount, int k0,
-                                              float* sum) {
+[[gnu::always_inline]] inline void groupSums(const TapPair& pair, const Term* first,
+                                             const Term* second, int k,
+                                             typename Lanes<W>::Vector (&a)[U],
+                                             typename Lanes<W>::Vector (&b)[U]) {
   using L = Lanes<W>;
-  typename L::Vector acc[U] = {};
-  for (int t = 0; t < termCount; ++t) {
-    const float* x = terms[t].source + (k0 + terms[t].offset);
-    const float w = terms[t].weight;
-    for (int u = 0; u < U; ++u) acc[u] = acc[u] + w * L::load(x + u * W);
+  for (int u = 0; u < U; ++u) a[u] = typename L::Vector{};
+  for (int u = 0; u < U; ++u) b[u] = typename L::Vector{};
+  if (pair.shared) {
+    for (int t = 0; t < pair.first.count; ++t) {
+      const float* x = first[t].source + (k + first[t].offset);
+      const float wa = first[t].weight;
+      const float wb = second[t].weight;
+      for (int u = 0; u < U; ++u) {
+        const typename L::Vector v = L::load(x + u * W);
+        a[u] = a[u] + wa * v;
+        b[u] = b[u] + wb * v;
+      }
+    }
+    return;
   }
-  for (int u = 0; u < U; ++u) L::store(sum + u * W, acc[u]);
+  for (int t = 0; t < pair.first.count; ++t) {
+    const float* x = first[t].source + (k + first[t].offset);
+    const float w = first[t].weight;
+    for (int u = 0; u < U; ++u) a[u] = a[u] + w * L::load(x + u * W);
+  }
+  for (int t = 0; t < pair.second.count; ++t) {
+    const float* x = second[t].source + (k + second[t].offset);
+    const float w = second[t].weight;
+    for (int u = 0; u < U; ++u) b[u] = b[u] + w * L::load(x + u * W);
+  }
 }
 
-// The same for two term lists that read the same inputs in the same order with
-// different weights: each input vector is loaded once for both sums.
-template <int W, int U>
-[[gnu::always_inline]] inline void sumVectorPairs(const Term* first, const Term* second,
-                                                  int termCount, int k0, float* firstSum,
-                                                  float* secondSum) {
-  using L = Lanes<W>;
-  typename L::Vector a[U] = {};
-  typename L::Vector b[U] = {};
-  for (int t = 0; t < termCount; ++t) {
-    const float* x = first[t].source + (k0 + first[t].offset);
-    const float wa = first[t].weight;
-    const float wb = second[t].weight;
-    for (int u = 0; u < U; ++u) {
-      const typename L::Vector v = L::load(x + u * W);
-      a[u] = a[u] + wa * v;
-      b[u] = b[u] + wb * v;
-    }
+// Where a level's outputs go: the analysis writes the two kinds of output to two
+// arrays, the synthesis interleaves them into one.
+struct SeparateOutputs {
+  float* first;
+  float* second;
+  template <int W, int U>
+  [[gnu::always_inline]] void store(int k, const typename Lanes<W>::Vector (&a)[U],
+                                    const typename Lanes<W>::Vector (&b)[U]) const {
+    for (int u = 0; u < U; ++u) Lanes<W>::store(first + k + u * W, a[u]);
+    for (int u = 0; u < U; ++u) Lanes<W>::store(second + k + u * W, b[u]);
   }
-  for (int u = 0; u < U; ++u) {
-    L::store(firstSum + u * W, a[u]);
-    L::store(secondSum + u * W, b[u]);
+  void storeOne(int k, float a, float b) const {
+    first[k] = a;
+    second[k] = b;
   }
-}
+};
+
+struct InterleavedOutputs {
+  float* out;
+  template <int W, int U>
+  [[gnu::always_inline]] void store(int k, const typename Lanes<W>::Vector (&a)[U],
+                                    const typename Lanes<W>::Vector (&b)[U]) const {
+    for (int u = 0; u < U; ++u) Lanes<W>::storeInterleaved(out + 2 * (k + u * W), a[u], b[u]);
+  }
+  void storeOne(int k, float a, float b) const {
+    out[2 * k] = a;
+    out[2 * k + 1] = b;
+  }
+};
 
 // Four vectors at a time while they last, then single vectors. A remainder is
 // not summed on its own (a single vector's sums are chains of dependent
@@ -202,281 +259,83 @@ template <int W, int U>
 // outputs, writing some outputs twice with the same value.
 constexpr int kUnroll = 4;
 
-// Outputs k0 .. k0+count-1 (count 0 or at least W) whose inputs lie in place, of
-// both lists, into firstSum[] and secondSum[] (output k0 + i at index i).
-template <int W, int U>
-[[gnu::always_inline]] inline void groupSums(const TapPair& pair, const Term* first,
-                                             const Term* second, int k, float* firstSum,
-                                             float* secondSum) {
-  if (pair.shared) {
-    sumVectorPairs<W, U>(first, second, pair.first.count, k, firstSum, secondSum);
-  } else {
-    sumVectors<W, U>(first, pair.first.count, k, firstSum);
-    sumVectors<W, U>(second, pair.second.count, k, secondSum);
+// Outputs 0 .. count-1 of both lists, in vectors of W. A level shorter than one
+// vector is summed as one whole vector (the outputs past it read the periodic
+// extension and are left unused).
+template <int W, typename Outputs>
+[[gnu::always_inline]] inline void levelSums(const TapPair& pair, const Term* first,
+                                             const Term* second, int count,
+                                             const Outputs& outputs) {
+  using Vector = typename Lanes<W>::Vector;
+  if (count < W) {
+    Vector a[1];
+    Vector b[1];
+    groupSums<W, 1>(pair, first, second, 0, a, b);
+    for (int i = 0; i < count; ++i) outputs.storeOne(i, a[0][i], b[0][i]);
+    return;
   }
-}
-
-template <int W>
-[[gnu::always_inline]] inline void blockSums(const TapPair& pair, const Term* first,
-                                             const Term* second, int k0, int count,
-                                             float* firstSum, float* secondSum) {
   constexpr int group = kUnroll * W;
   const int step = count >= group ? group : W;
   for (int i = 0; i < count; i += step) {
-    const int at = std::min(i, count - step);
+    const int k = std::min(i, count - step);
     if (step == group) {
-      groupSums<W, kUnroll>(pair, first, second, k0 + at, firstSum + at, secondSum + at);
+      Vector a[kUnroll];
+      Vector b[kUnroll];
+      groupSums<W, kUnroll>(pair, first, second, k, a, b);
+      outputs.template store<W, kUnroll>(k, a, b);
     } else {
-      groupSums<W, 1>(pair, first, second, k0 + at, firstSum + at, secondSum + at);
+      Vector a[1];
+      Vector b[1];
+      groupSums<W, 1>(pair, first, second, k, a, b);
+      outputs.template store<W, 1>(k, a, b);
     }
   }
 }
 
-// Outputs near the ends read inputs whose index wraps around; at the deepest
-// levels, where a level is shorter than the filter, every output does, some
-// inputs many times over. Such outputs are computed in runs of kRun: the samples
-// a run reads are first laid out in order, wrapped, in a short array per input,
-// and the run is then summed like the interior, term by term in the same order,
-// so every output is the same float as if it were read in place. A run is always
-// summed whole, as full vectors; outputs past the wanted ones are real outputs
-// (their inputs wrapped too) that are then left unused or written twice with the
-// same value.
-constexpr int kRun = 16;
-// A run reads its outputs' span plus the reach of the taps: for filters of up to
-// kWaveletMaxTaps taps every offset lies within -kWaveletMaxTaps/4 .. kWaveletMaxTaps/4.
-constexpr int kRunSpan = kRun + kWaveletMaxTaps;
-// A level's in-place vectors start at output kRun, which the lowest offset keeps in place.
-static_assert(kWaveletMaxTaps / 4 <= kRun);
+// Short levels are chains of dependent additions more than they are work: they
+// run in the build's narrower vectors, whose additions finish sooner.
+constexpr int kShortLevel = 64;
 
-// The wrapped inputs of up to two runs, the start and the end of a level, which
-// are summed together: one run alone is a chain of dependent additions per
-// output, two side by side keep twice as many additions in flight.
-struct WrappedRuns {
-  float samples[2][2][kRunSpan];  // [run][input][index]
-};
-constexpr int kRunStride = 2 * kRunSpan;  // from one run's array of an input to the next run's
+// The narrower vector a build uses for short levels: 8 floats (AVX) at most.
+constexpr int narrowWidth(int w) { return w > 8 ? 8 : w; }
 
-// Lays out inputs first .. first+span-1 of both inputs, their indices taken
-// modulo the period: at most two stretches of each when the period is at least
-// the span, index by index otherwise.
-[[gnu::always_inline]] inline void gatherWrapped(const float* input0, const float* input1,
-                                                 int period, int first, int span,
-                                                 float (&samples)[2][kRunSpan]) {
-  int index = first % period;
-  if (index < 0) index += period;
-  if (period >= span) {
-    const int head = std::min(span, period - index);
-    for (int i = 0; i < head; ++i) samples[0][i] = input0[index + i];
-    for (int i = 0; i < head; ++i) samples[1][i] = input1[index + i];
-    for (int i = head; i < span; ++i) samples[0][i] = input0[i - head];
-    for (int i = head; i < span; ++i) samples[1][i] = input1[i - head];
-    return;
-  }
-  for (int i = 0; i < span; ++i) {
-    samples[0][i] = input0[index];
-    samples[1][i] = input1[index];
-    if (++index == period) index = 0;
-  }
-}
-
-// Runs of outputs from both lists: vector u of run r reads
-// terms[t].source + r * kRunStride + (offset + u * W) and is stored to
-// firstSums[r] + u * W (and secondSums[r] + u * W).
-template <int W, int Runs, bool Shared>
-[[gnu::always_inline]] inline void runSums(const Term* first, const Term* second, int firstCount,
-                                           int secondCount, float* const* firstSums,
-                                           float* const* secondSums) {
-  using L = Lanes<W>;
-  constexpr int U = kRun / W;
-  typename L::Vector a[Runs][U] = {};
-  typename L::Vector b[Runs][U] = {};
-  for (int t = 0; t < firstCount; ++t) {
-    const float* x = first[t].source + first[t].offset;
-    const float wa = first[t].weight;
-    const float wb = Shared ? second[t].weight : 0.0f;
-    for (int r = 0; r < Runs; ++r) {
-      for (int u = 0; u < U; ++u) {
-        const typename L::Vector v = L::load(x + r * kRunStride + u * W);
-        a[r][u] = a[r][u] + wa * v;
-        if (Shared) b[r][u] = b[r][u] + wb * v;
-      }
-    }
-  }
-  if (!Shared) {
-    for (int t = 0; t < secondCount; ++t) {
-      const float* x = second[t].source + second[t].offset;
-      const float wb = second[t].weight;
-      for (int r = 0; r < Runs; ++r) {
-        for (int u = 0; u < U; ++u) b[r][u] = b[r][u] + wb * L::load(x + r * kRunStride + u * W);
-      }
-    }
-  }
-  for (int r = 0; r < Runs; ++r) {
-    for (int u = 0; u < U; ++u) {
-      L::store(firstSums[r] + u * W, a[r][u]);
-      L::store(secondSums[r] + u * W, b[r][u]);
-    }
-  }
-}
-
-// Outputs starts[r] .. starts[r]+kRun-1 of both lists for each of `runs` (1 or
-// 2) runs, each input periodic with the given period; run r's sums go to
-// firstSums[r] and secondSums[r].
-template <int W>
-[[gnu::always_inline]] inline void wrappedSums(const TapPair& pair, const float* input0,
-                                               const float* input1, int period, int runs,
-                                               const int* starts, float* const* firstSums,
-                                               float* const* secondSums) {
-  static_assert(kRun % W == 0);
-  WrappedRuns wrapped;
-  const int span = kRun + pair.highest - pair.lowest;
-  for (int r = 0; r < runs; ++r) {
-    gatherWrapped(input0, input1, period, starts[r] + pair.lowest, span, wrapped.samples[r]);
-  }
-  // Output starts[r] + i reads index i + offset - lowest of run r's arrays.
-  Term first[kWaveletMaxTaps];
-  Term second[kWaveletMaxTaps];
-  resolve(pair.first, wrapped.samples[0][0], wrapped.samples[0][1], -pair.lowest, first);
-  resolve(pair.second, wrapped.samples[0][0], wrapped.samples[0][1], -pair.lowest, second);
-  const int a = pair.first.count;
-  const int b = pair.second.count;
-  if (runs == 2) {
-    if (pair.shared) {
-      runSums<W, 2, true>(first, second, a, b, firstSums, secondSums);
-    } else {
-      runSums<W, 2, false>(first, second, a, b, firstSums, secondSums);
-    }
-  } else if (pair.shared) {
-    runSums<W, 1, true>(first, second, a, b, firstSums, secondSums);
+template <int W, typename Outputs>
+[[gnu::always_inline]] inline void anyLevelSums(const TapPair& pair, const Term* first,
+                                                const Term* second, int count,
+                                                const Outputs& outputs) {
+  if (count < kShortLevel) {
+    levelSums<narrowWidth(W)>(pair, first, second, count, outputs);
   } else {
-    runSums<W, 1, false>(first, second, a, b, firstSums, secondSums);
+    levelSums<W>(pair, first, second, count, outputs);
   }
 }
 
-// How a level's outputs are divided. Levels shorter than kRun are one run, of
-// which only the level's outputs are kept. Longer ones are summed as whole runs
-// and whole vectors only, with no single-output remainder: the run of the first
-// kRun outputs and the run of the last kRun from wrapped copies, together, and
-// between them vectors in place from output kRun for as long as their inputs lie
-// in place, the last vector moved back to end there. Where runs and vectors
-// overlap, the outputs are written twice with the same value. A level of 32
-// outputs or fewer needs no vector in place: its two runs cover it.
-struct LevelPlan {
-  int interiorBegin;
-  int interiorEnd;  // the in-place vectors cover interiorBegin .. interiorEnd-1
+// The two padded arrays of a level in the workspace, each `half` long.
+struct LevelArrays {
+  float* first;
+  float* second;
+  LevelArrays(float* workspace, int half)
+      : first(workspace + kLead), second(workspace + kLead + half + kPadding) {}
 };
-
-template <int W>
-LevelPlan planLevel(int half, int highest) {
-  // Outputs k >= kRun read inputs from k + lowest >= 0 on (offsets are at least
-  // -kRun/2); they lie in place up to k + highest < half.
-  const int inPlaceEnd = half - highest;
-  if (half <= 2 * kRun || inPlaceEnd - kRun < W) return {kRun, kRun};
-  return {kRun, inPlaceEnd};
-}
-
-// a[k], d[k] for k = 0 .. half-1 from the split input (even[], odd[], each half long).
-template <int W>
-[[gnu::always_inline]] inline void analyseLevel(const TapPair& taps, const float* even,
-                                                const float* odd, int half,
-                                                float* approximation, float* detail) {
-  if (half < kRun) {
-    float a[kRun];
-    float d[kRun];
-    const int start = 0;
-    float* const as[1] = {a};
-    float* const ds[1] = {d};
-    wrappedSums<W>(taps, even, odd, half, 1, &start, as, ds);
-    for (int i = 0; i < half; ++i) approximation[i] = a[i];
-    for (int i = 0; i < half; ++i) detail[i] = d[i];
-    return;
-  }
-  // The outputs never share memory with the split input in the workspace.
-  const int starts[2] = {0, half - kRun};
-  float* const as[2] = {approximation, approximation + starts[1]};
-  float* const ds[2] = {detail, detail + starts[1]};
-  wrappedSums<W>(taps, even, odd, half, 2, starts, as, ds);
-  const LevelPlan plan = planLevel<W>(half, taps.highest);
-  const int count = plan.interiorEnd - plan.interiorBegin;
-  if (count == 0) return;
-  Term lo[kWaveletMaxTaps];
-  Term hi[kWaveletMaxTaps];
-  resolve(taps.first, even, odd, 0, lo);
-  resolve(taps.second, even, odd, 0, hi);
-  blockSums<W>(taps, lo, hi, plan.interiorBegin, count, approximation + plan.interiorBegin,
-               detail + plan.interiorBegin);
-}
-
-// Even outputs e[] and odd outputs o[] of a synthesis level, interleaved.
-template <int count>
-[[gnu::always_inline]] inline void interleave(const float* e, const float* o, float* out) {
-  for (int i = 0; i < count; ++i) {
-    out[2 * i] = e[i];
-    out[2 * i + 1] = o[i];
-  }
-}
-
-// out[0 .. 2*half-1] from a[] and d[], each half long.
-template <int W>
-[[gnu::always_inline]] inline void synthesiseLevel(const TapPair& taps, const float* approximation,
-                                                   const float* detail, int half, float* out) {
-  float e[kBlock];
-  float o[kBlock];
-  if (half < kRun) {
-    const int start = 0;
-    float* const es[1] = {e};
-    float* const os[1] = {o};
-    wrappedSums<W>(taps, approximation, detail, half, 1, &start, es, os);
-    for (int i = 0; i < half; ++i) {
-      out[2 * i] = e[i];
-      out[2 * i + 1] = o[i];
-    }
-    return;
-  }
-  {
-    const int starts[2] = {0, half - kRun};
-    float* const es[2] = {e, e + kRun};
-    float* const os[2] = {o, o + kRun};
-    wrappedSums<W>(taps, approximation, detail, half, 2, starts, es, os);
-    interleave<kRun>(e, o, out);
-    interleave<kRun>(e + kRun, o + kRun, out + 2 * starts[1]);
-  }
-  const LevelPlan plan = planLevel<W>(half, taps.highest);
-  const int count = plan.interiorEnd - plan.interiorBegin;
-  if (count == 0) return;
-  Term even[kWaveletMaxTaps];
-  Term odd[kWaveletMaxTaps];
-  resolve(taps.first, approximation, detail, 0, even);
-  resolve(taps.second, approximation, detail, 0, odd);
-  // Blocks of kBlock, the last moved back to end with the interior.
-  for (int m0 = plan.interiorBegin; m0 < plan.interiorEnd; m0 += kBlock) {
-    const int blockCount = std::min(kBlock, count);
-    const int m = std::min(m0, plan.interiorEnd - blockCount);
-    blockSums<W>(taps, even, odd, m, blockCount, e, o);
-    float* target = out + 2 * m;
-    if (blockCount == kBlock) {
-      interleave<kBlock>(e, o, target);
-    } else {
-      for (int i = 0; i < blockCount; ++i) {
-        target[2 * i] = e[i];
-        target[2 * i + 1] = o[i];
-      }
-    }
-  }
-}
 
 template <int W>
 [[gnu::always_inline]] inline void decomposeLevels(const NSPWtState& state, const float* source,
                                                    float* target) {
   const int n = 1 << state.order;
   const TapPair& taps = state.analysisTaps;
-  float* work = state.workspace;
   const float* input = source;
+  Term lo[kWaveletMaxTaps];
+  Term hi[kWaveletMaxTaps];
   for (int level = 0, length = n; level < state.levels; ++level, length /= 2) {
     const int half = length / 2;
-    for (int i = 0; i < half; ++i) work[i] = input[2 * i];
-    for (int i = 0; i < half; ++i) work[half + i] = input[2 * i + 1];
-    analyseLevel<W>(taps, work, work + half, half, target, target + half);
+    const LevelArrays split(state.workspace, half);
+    for (int i = 0; i < half; ++i) split.first[i] = input[2 * i];
+    for (int i = 0; i < half; ++i) split.second[i] = input[2 * i + 1];
+    extendPeriodically(split.first, half);
+    extendPeriodically(split.second, half);
+    resolve(taps.first, split.first, split.second, lo);
+    resolve(taps.second, split.first, split.second, hi);
+    anyLevelSums<W>(taps, lo, hi, half, SeparateOutputs{target, target + half});
     input = target;
   }
 }
@@ -486,12 +345,18 @@ template <int W>
                                                      const float* coefficients, float* target) {
   const int n = 1 << state.order;
   const TapPair& taps = state.synthesisTaps;
-  float* work = state.workspace;
   const float* approximation = coefficients;
+  Term even[kWaveletMaxTaps];
+  Term odd[kWaveletMaxTaps];
   for (int half = n >> state.levels; half < n; half *= 2) {
-    std::memmove(work, approximation, sizeof(float) * static_cast<std::size_t>(half));
-    std::memmove(work + half, coefficients + half, sizeof(float) * static_cast<std::size_t>(half));
-    synthesiseLevel<W>(taps, work, work + half, half, target);
+    const LevelArrays inputs(state.workspace, half);
+    std::memmove(inputs.first, approximation, sizeof(float) * static_cast<std::size_t>(half));
+    std::memmove(inputs.second, coefficients + half, sizeof(float) * static_cast<std::size_t>(half));
+    extendPeriodically(inputs.first, half);
+    extendPeriodically(inputs.second, half);
+    resolve(taps.first, inputs.first, inputs.second, even);
+    resolve(taps.second, inputs.first, inputs.second, odd);
+    anyLevelSums<W>(taps, even, odd, half, InterleavedOutputs{target});
     approximation = target;
   }
 }
@@ -535,7 +400,7 @@ bool usable(const NSPWtState& state) {
   return state.valid == 1 && orderInRange(state.order) && state.levels >= 0 &&
          state.levels <= state.order && state.filterLength >= 2 &&
          state.filterLength <= kWaveletMaxTaps && state.filterLength % 2 == 0 &&
-         state.workspace != nullptr && state.workspaceLength >= (1 << state.order);
+         state.workspace != nullptr && state.workspaceLength >= nspsWtWorkspaceLength(state.order);
 }
 
 // The answer for a state that cannot transform: the identity over 2^order samples
@@ -584,7 +449,9 @@ int nspsWtInit(int param1, int param2, int order, int levels, NSPWtState* state,
   if (levels < 0 || levels > order) return kWtBadLevels;
   const WaveletFilterBank* bank = findWaveletFilterBank(family, param1, param2);
   if (bank == nullptr) return kWtBadWavelet;
-  if (state->workspace == nullptr || state->workspaceLength < (1 << order)) return kWtNoWorkspace;
+  if (state->workspace == nullptr || state->workspaceLength < nspsWtWorkspaceLength(order)) {
+    return kWtNoWorkspace;
+  }
   state->filterLength = bank->length;
   for (int j = 0; j < kWaveletMaxTaps; ++j) {
     const bool tap = j < bank->length;

@@ -13,9 +13,9 @@ using namespace methods_test;
 // The coefficients the method will see for a frame, from a transform of our own.
 std::vector<float> coefficientsOf(const std::vector<float>& frame, int32_t family, int32_t p1,
                                   int32_t levels) {
-  AlignedBuffer workspace(kN);
+  AlignedBuffer workspace(nspsWtWorkspaceLength(build::FftOrder));
   NSPWtState state{};
-  nspsWtAttachWorkspace(&state, workspace, kN);
+  nspsWtAttachWorkspace(&state, workspace, static_cast<int>(workspace.size()));
   EXPECT_EQ(nspsWtInit(p1, 0, build::FftOrder, levels, &state, family), 0);
   std::vector<float> c(kN);
   nspsWtDecompose(&state, frame.data(), c.data());

@@ -85,10 +85,10 @@ TEST(SignalHeapUse, NoCallOfAFrameAllocates) {
 TEST(SignalHeapUse, WaveletFramesDoNotAllocate) {
   const int order = 12;
   const std::size_t n = std::size_t{1} << order;
-  std::vector<float> workspace(n), coefficients(n), back(n);
+  std::vector<float> workspace(nspsWtWorkspaceLength(order)), coefficients(n), back(n);
   std::vector<float> frame = test_support::uniformNoise(n, 801);
   NSPWtState state{};
-  nspsWtAttachWorkspace(&state, workspace.data(), static_cast<int>(n));
+  nspsWtAttachWorkspace(&state, workspace.data(), static_cast<int>(workspace.size()));
   const int families[][3] = {{NSP_Haar, 0, 0}, {NSP_Daublet, 10, 0}, {NSP_Symmlet, 7, 0},
                              {NSP_Coiflet, 5, 0}, {NSP_Vaidyanathan, 0, 0},
                              {NSP_BSpline, 3, 9}, {NSP_BSplineDual, 2, 8}};

@@ -48,10 +48,10 @@ std::string describe(const Wavelet& w, int order, int levels) {
          std::to_string(levels);
 }
 
-// A state with its own workspace of exactly 2^order floats (so that the address
-// sanitizer sees any access beyond it).
+// A state with its own workspace of exactly the length it asks for (so that the
+// address sanitizer sees any access beyond it).
 struct Transform {
-  explicit Transform(int order) : workspace(static_cast<std::size_t>(1) << order) {
+  explicit Transform(int order) : workspace(static_cast<std::size_t>(nspsWtWorkspaceLength(order))) {
     nspsWtAttachWorkspace(&state, workspace.data(), static_cast<int>(workspace.size()));
   }
   NSPWtState state{};
@@ -291,33 +291,34 @@ struct BadArguments {
 // Refused set-ups leave the state invalid; transforms with it copy their input
 // when the length 2^order is known and write nothing when it is not.
 TEST(WaveletArguments, RefusedSetUpsLeaveAnIdentityTransform) {
+  constexpr int kRoom = nspsWtWorkspaceLength(6);  // what a transform of 64 samples needs
   const BadArguments cases[] = {
-      {"family 0", 0, 1, 0, 6, 2, 64, kWtBadWavelet},
-      {"family 8", 8, 1, 0, 6, 2, 64, kWtBadWavelet},
-      {"family -1", -1, 1, 0, 6, 2, 64, kWtBadWavelet},
-      {"Daub 0", NSP_Daublet, 0, 0, 6, 2, 64, kWtBadWavelet},
-      {"Daub 11", NSP_Daublet, 11, 0, 6, 2, 64, kWtBadWavelet},
-      {"Symlet 0", NSP_Symmlet, 0, 0, 6, 2, 64, kWtBadWavelet},
-      {"Symlet 8", NSP_Symmlet, 8, 0, 6, 2, 64, kWtBadWavelet},
-      {"Coifman 0", NSP_Coiflet, 0, 0, 6, 2, 64, kWtBadWavelet},
-      {"Coifman 6", NSP_Coiflet, 6, 0, 6, 2, 64, kWtBadWavelet},
-      {"Spline 1,2", NSP_BSpline, 1, 2, 6, 2, 64, kWtBadWavelet},
-      {"Spline 2,1", NSP_BSpline, 2, 1, 6, 2, 64, kWtBadWavelet},
-      {"Spline 4,4", NSP_BSpline, 4, 4, 6, 2, 64, kWtBadWavelet},
-      {"SplneD 3,11", NSP_BSplineDual, 3, 11, 6, 2, 64, kWtBadWavelet},
-      {"SplneD 0,0", NSP_BSplineDual, 0, 0, 6, 2, 64, kWtBadWavelet},
-      {"levels -1", NSP_Haar, 0, 0, 6, -1, 64, kWtBadLevels},
-      {"levels above order", NSP_Haar, 0, 0, 6, 7, 64, kWtBadLevels},
+      {"family 0", 0, 1, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"family 8", 8, 1, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"family -1", -1, 1, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"Daub 0", NSP_Daublet, 0, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"Daub 11", NSP_Daublet, 11, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"Symlet 0", NSP_Symmlet, 0, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"Symlet 8", NSP_Symmlet, 8, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"Coifman 0", NSP_Coiflet, 0, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"Coifman 6", NSP_Coiflet, 6, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"Spline 1,2", NSP_BSpline, 1, 2, 6, 2, kRoom, kWtBadWavelet},
+      {"Spline 2,1", NSP_BSpline, 2, 1, 6, 2, kRoom, kWtBadWavelet},
+      {"Spline 4,4", NSP_BSpline, 4, 4, 6, 2, kRoom, kWtBadWavelet},
+      {"SplneD 3,11", NSP_BSplineDual, 3, 11, 6, 2, kRoom, kWtBadWavelet},
+      {"SplneD 0,0", NSP_BSplineDual, 0, 0, 6, 2, kRoom, kWtBadWavelet},
+      {"levels -1", NSP_Haar, 0, 0, 6, -1, kRoom, kWtBadLevels},
+      {"levels above order", NSP_Haar, 0, 0, 6, 7, kRoom, kWtBadLevels},
       {"no workspace", NSP_Daublet, 4, 0, 6, 2, -1, kWtNoWorkspace},
-      {"workspace one short", NSP_Daublet, 4, 0, 6, 2, 63, kWtNoWorkspace},
-      {"order 0", NSP_Haar, 0, 0, 0, 0, 64, kWtBadOrder},
-      {"order 25", NSP_Haar, 0, 0, 25, 1, 64, kWtBadOrder},
-      {"order -3", NSP_Haar, 0, 0, -3, 1, 64, kWtBadOrder},
+      {"workspace one short", NSP_Daublet, 4, 0, 6, 2, kRoom - 1, kWtNoWorkspace},
+      {"order 0", NSP_Haar, 0, 0, 0, 0, kRoom, kWtBadOrder},
+      {"order 25", NSP_Haar, 0, 0, 25, 1, kRoom, kWtBadOrder},
+      {"order -3", NSP_Haar, 0, 0, -3, 1, kRoom, kWtBadOrder},
   };
   const std::vector<float> source = test_support::uniformNoise(64, 700);
   for (const BadArguments& c : cases) {
     NSPWtState state{};
-    std::vector<float> workspace(64, 0.0f);
+    std::vector<float> workspace(kRoom, 0.0f);
     if (c.workspaceLength >= 0) nspsWtAttachWorkspace(&state, workspace.data(), c.workspaceLength);
     EXPECT_EQ(nspsWtInit(c.param1, c.param2, c.order, c.levels, &state, c.family), c.status) << c.name;
     EXPECT_EQ(state.valid, 0) << c.name;
@@ -343,13 +344,14 @@ TEST(WaveletArguments, FreedStateOrShrunkWorkspaceFallsBackToTheIdentity) {
   const std::vector<float> source = test_support::uniformNoise(256, 701);
   Transform t(order);
   ASSERT_EQ(nspsWtInit(4, 0, order, 3, &t.state, NSP_Daublet), kWtOk);
-  std::vector<float> small(128);
-  nspsWtAttachWorkspace(&t.state, small.data(), 128);
+  // The signal's length, without the room the transform needs beyond it.
+  std::vector<float> small(256);
+  nspsWtAttachWorkspace(&t.state, small.data(), 256);
   std::vector<float> target(256);
   nspsWtDecompose(&t.state, source.data(), target.data());
   EXPECT_EQ(target, source);
 
-  nspsWtAttachWorkspace(&t.state, t.workspace.data(), 256);
+  nspsWtAttachWorkspace(&t.state, t.workspace.data(), static_cast<int>(t.workspace.size()));
   ASSERT_EQ(nspsWtInit(4, 0, order, 3, &t.state, NSP_Daublet), kWtOk);
   nspWtFree(&t.state);
   EXPECT_EQ(t.state.valid, 0);
