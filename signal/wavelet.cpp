@@ -147,12 +147,19 @@ static_assert(kWaveletMaxTaps / 4 + kWidest <= kTail);
 // Two padded arrays of half a signal each.
 static_assert(2 * kPadding <= kWaveletWorkspacePadding);
 
-// Fills the lead and the tail of array[0 .. count-1]. Each loop copies from an
-// index it has already written or that lies inside the array, so the copies
-// repeat the samples as often as a short level needs.
+// Fills the lead and the tail of array[0 .. count-1]; count is a power of two.
+// A short level repeats its samples as often as the lead and tail need, each
+// copy read from inside the array (not from a copy just written, which would
+// chain every store to the one before).
 [[gnu::always_inline]] inline void extendPeriodically(float* array, int count) {
-  for (int i = 0; i < kTail; ++i) array[count + i] = array[i];
-  for (int i = 1; i <= kLead; ++i) array[-i] = array[count - i];
+  if (count >= kTail) {
+    for (int i = 0; i < kTail; ++i) array[count + i] = array[i];
+    for (int i = 1; i <= kLead; ++i) array[-i] = array[count - i];
+    return;
+  }
+  const int mask = count - 1;
+  for (int i = 0; i < kTail; ++i) array[count + i] = array[i & mask];
+  for (int i = 1; i <= kLead; ++i) array[-i] = array[(count - i) & mask];
 }
 
 // The vector types below never cross a call (every function using them is
@@ -204,7 +211,11 @@ template <int W, int U>
       const float wa = first[t].weight;
       const float wb = second[t].weight;
       for (int u = 0; u < U; ++u) {
-        const typename L::Vector v = L::load(x + u * W);
+        typename L::Vector v = L::load(x + u * W);
+        // Held in a register for both products: left to itself, GCC loads it
+        // again as the second multiplication's operand, and the doubled
+        // unaligned loads cost more than the arithmetic.
+        __asm__("" : "+v"(v));
         a[u] = a[u] + wa * v;
         b[u] = b[u] + wb * v;
       }
@@ -253,16 +264,27 @@ struct InterleavedOutputs {
   }
 };
 
-// Four vectors at a time while they last, then single vectors. A remainder is
-// not summed on its own (a single vector's sums are chains of dependent
-// additions, slow to finish): the last group moves back to end with the
-// outputs, writing some outputs twice with the same value.
-constexpr int kUnroll = 4;
+// Outputs k .. k + U*W - 1 of both lists into the outputs, for k = 0, U*W, ...
+// up to count (a multiple of U*W: levels are powers of two).
+template <int W, int U, typename Outputs>
+[[gnu::always_inline]] inline void groupsOfVectors(const TapPair& pair, const Term* first,
+                                                   const Term* second, int count,
+                                                   const Outputs& outputs) {
+  using Vector = typename Lanes<W>::Vector;
+  for (int k = 0; k < count; k += U * W) {
+    Vector a[U];
+    Vector b[U];
+    groupSums<W, U>(pair, first, second, k, a, b);
+    outputs.template store<W, U>(k, a, b);
+  }
+}
 
-// Outputs 0 .. count-1 of both lists, in vectors of W. A level shorter than one
-// vector is summed as one whole vector (the outputs past it read the periodic
-// extension and are left unused).
-template <int W, typename Outputs>
+// Outputs 0 .. count-1 of both lists, in vectors of W, as many vectors at a time
+// as the level has, up to MaxU: the more sums in flight, the better the
+// additions' latency is hidden and the less each tap's bookkeeping weighs. A
+// level shorter than one vector is summed as one whole vector (the outputs past
+// it read the periodic extension and are left unused).
+template <int W, int MaxU, typename Outputs>
 [[gnu::always_inline]] inline void levelSums(const TapPair& pair, const Term* first,
                                              const Term* second, int count,
                                              const Outputs& outputs) {
@@ -272,23 +294,12 @@ template <int W, typename Outputs>
     Vector b[1];
     groupSums<W, 1>(pair, first, second, 0, a, b);
     for (int i = 0; i < count; ++i) outputs.storeOne(i, a[0][i], b[0][i]);
-    return;
-  }
-  constexpr int group = kUnroll * W;
-  const int step = count >= group ? group : W;
-  for (int i = 0; i < count; i += step) {
-    const int k = std::min(i, count - step);
-    if (step == group) {
-      Vector a[kUnroll];
-      Vector b[kUnroll];
-      groupSums<W, kUnroll>(pair, first, second, k, a, b);
-      outputs.template store<W, kUnroll>(k, a, b);
-    } else {
-      Vector a[1];
-      Vector b[1];
-      groupSums<W, 1>(pair, first, second, k, a, b);
-      outputs.template store<W, 1>(k, a, b);
-    }
+  } else if (MaxU >= 8 && count >= 8 * W) {
+    groupsOfVectors<W, MaxU >= 8 ? 8 : 1>(pair, first, second, count, outputs);
+  } else if (count >= 4 * W) {
+    groupsOfVectors<W, 4>(pair, first, second, count, outputs);
+  } else {
+    groupsOfVectors<W, 1>(pair, first, second, count, outputs);
   }
 }
 
@@ -299,23 +310,29 @@ constexpr int kShortLevel = 64;
 // The narrower vector a build uses for short levels: 8 floats (AVX) at most.
 constexpr int narrowWidth(int w) { return w > 8 ? 8 : w; }
 
+// Eight vectors of both lists take 16 sums and a loaded vector: registers the
+// AVX-512 build has (32) and the others (16) do not.
+constexpr int maxUnroll(int buildWidth) { return buildWidth >= 16 ? 8 : 4; }
+
 template <int W, typename Outputs>
 [[gnu::always_inline]] inline void anyLevelSums(const TapPair& pair, const Term* first,
                                                 const Term* second, int count,
                                                 const Outputs& outputs) {
   if (count < kShortLevel) {
-    levelSums<narrowWidth(W)>(pair, first, second, count, outputs);
+    levelSums<narrowWidth(W), maxUnroll(W)>(pair, first, second, count, outputs);
   } else {
-    levelSums<W>(pair, first, second, count, outputs);
+    levelSums<W, maxUnroll(W)>(pair, first, second, count, outputs);
   }
 }
 
-// The two padded arrays of a level in the workspace, each `half` long.
+// The two padded arrays of every level in the workspace, at most half the
+// signal long each. They stay in place from level to level, so each transform
+// resolves its taps once.
 struct LevelArrays {
   float* first;
   float* second;
-  LevelArrays(float* workspace, int half)
-      : first(workspace + kLead), second(workspace + kLead + half + kPadding) {}
+  LevelArrays(float* workspace, int n)
+      : first(workspace + kLead), second(workspace + kLead + n / 2 + kPadding) {}
 };
 
 template <int W>
@@ -324,17 +341,17 @@ template <int W>
   const int n = 1 << state.order;
   const TapPair& taps = state.analysisTaps;
   const float* input = source;
+  const LevelArrays split(state.workspace, n);
   Term lo[kWaveletMaxTaps];
   Term hi[kWaveletMaxTaps];
+  resolve(taps.first, split.first, split.second, lo);
+  resolve(taps.second, split.first, split.second, hi);
   for (int level = 0, length = n; level < state.levels; ++level, length /= 2) {
     const int half = length / 2;
-    const LevelArrays split(state.workspace, half);
     for (int i = 0; i < half; ++i) split.first[i] = input[2 * i];
     for (int i = 0; i < half; ++i) split.second[i] = input[2 * i + 1];
     extendPeriodically(split.first, half);
     extendPeriodically(split.second, half);
-    resolve(taps.first, split.first, split.second, lo);
-    resolve(taps.second, split.first, split.second, hi);
     anyLevelSums<W>(taps, lo, hi, half, SeparateOutputs{target, target + half});
     input = target;
   }
@@ -346,16 +363,16 @@ template <int W>
   const int n = 1 << state.order;
   const TapPair& taps = state.synthesisTaps;
   const float* approximation = coefficients;
+  const LevelArrays inputs(state.workspace, n);
   Term even[kWaveletMaxTaps];
   Term odd[kWaveletMaxTaps];
+  resolve(taps.first, inputs.first, inputs.second, even);
+  resolve(taps.second, inputs.first, inputs.second, odd);
   for (int half = n >> state.levels; half < n; half *= 2) {
-    const LevelArrays inputs(state.workspace, half);
     std::memmove(inputs.first, approximation, sizeof(float) * static_cast<std::size_t>(half));
     std::memmove(inputs.second, coefficients + half, sizeof(float) * static_cast<std::size_t>(half));
     extendPeriodically(inputs.first, half);
     extendPeriodically(inputs.second, half);
-    resolve(taps.first, inputs.first, inputs.second, even);
-    resolve(taps.second, inputs.first, inputs.second, odd);
     anyLevelSums<W>(taps, even, odd, half, InterleavedOutputs{target});
     approximation = target;
   }
