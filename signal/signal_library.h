@@ -95,6 +95,12 @@ struct NSPWtState {
   float recHi[kWaveletMaxTaps];
   float* workspace;   // attached by the owner; nspsWtWorkspaceLength(order) floats
   int workspaceLength;
+  // Which filter bank the filters and taps below were listed from (its index in
+  // the bank table plus one; 0 for none). The engine sets a state up afresh for
+  // every frame, nearly always with the same bank: nspsWtInit lists it again
+  // only when it changes. nspsWtAttachWorkspace clears it, so a state that has
+  // never been attached (and cannot be set up) carries no stale listing.
+  int listedBank;
   // The filters as the transforms run them, listed by nspsWtInit once rather
   // than by every transform.
   NSPWtTapPair analysisTaps;   // lowpass and highpass outputs

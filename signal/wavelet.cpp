@@ -451,6 +451,7 @@ void nspsWtAttachWorkspace(NSPWtState* state, float* workspace, int length) {
   if (state == nullptr) return;
   state->workspace = workspace;
   state->workspaceLength = (workspace == nullptr || length < 0) ? 0 : length;
+  state->listedBank = 0;
 }
 
 int nspsWtInit(int param1, int param2, int order, int levels, NSPWtState* state, int family) {
@@ -470,15 +471,19 @@ int nspsWtInit(int param1, int param2, int order, int levels, NSPWtState* state,
     return kWtNoWorkspace;
   }
   state->filterLength = bank->length;
-  for (int j = 0; j < kWaveletMaxTaps; ++j) {
-    const bool tap = j < bank->length;
-    state->decLo[j] = tap ? static_cast<float>(bank->decLo[j]) : 0.0f;
-    state->decHi[j] = tap ? static_cast<float>(bank->decHi[j]) : 0.0f;
-    state->recLo[j] = tap ? static_cast<float>(bank->recLo[j]) : 0.0f;
-    state->recHi[j] = tap ? static_cast<float>(bank->recHi[j]) : 0.0f;
+  const int bankNumber = static_cast<int>(bank - kWaveletFilterBanks) + 1;
+  if (state->listedBank != bankNumber) {
+    for (int j = 0; j < kWaveletMaxTaps; ++j) {
+      const bool tap = j < bank->length;
+      state->decLo[j] = tap ? static_cast<float>(bank->decLo[j]) : 0.0f;
+      state->decHi[j] = tap ? static_cast<float>(bank->decHi[j]) : 0.0f;
+      state->recLo[j] = tap ? static_cast<float>(bank->recLo[j]) : 0.0f;
+      state->recHi[j] = tap ? static_cast<float>(bank->recHi[j]) : 0.0f;
+    }
+    listAnalysisTaps(state->decLo, state->decHi, bank->length, state->analysisTaps);
+    listSynthesisTaps(state->recLo, state->recHi, bank->length, state->synthesisTaps);
+    state->listedBank = bankNumber;
   }
-  listAnalysisTaps(state->decLo, state->decHi, bank->length, state->analysisTaps);
-  listSynthesisTaps(state->recLo, state->recHi, bank->length, state->synthesisTaps);
   state->valid = 1;
   return kWtOk;
 }

@@ -379,6 +379,44 @@ TEST(WaveletArguments, NullPointersGiveZerosOrNothing) {
 
 // Source and target may be one array: every level reads its input from the
 // workspace once it has been copied there.
+// The engine sets one state up afresh for every frame, freeing it in between;
+// the set-up skips listing a bank it listed last time. Every step of a sequence
+// that stays with a bank, changes it, or changes only the order or levels must
+// transform as a state set up once from nothing.
+TEST(WaveletTransforms, AStateSetUpAgainFollowsEveryChangeOfBank) {
+  struct Step {
+    Wavelet wavelet;
+    int order;
+    int levels;
+  };
+  const Step steps[] = {
+      {{NSP_Coiflet, 5, 0}, 8, 8},      {{NSP_Coiflet, 5, 0}, 8, 8},
+      {{NSP_Haar, 0, 0}, 8, 3},         {{NSP_Coiflet, 5, 0}, 6, 2},
+      {{NSP_Coiflet, 4, 0}, 8, 8},      {{NSP_BSpline, 3, 9}, 8, 5},
+      {{NSP_BSplineDual, 3, 9}, 8, 5},  {{NSP_BSplineDual, 3, 9}, 7, 7},
+      {{NSP_Daublet, 10, 0}, 8, 4},     {{NSP_Coiflet, 5, 0}, 8, 8},
+  };
+  Transform reused(8);
+  for (const Step& step : steps) {
+    const Wavelet& w = step.wavelet;
+    const int n = 1 << step.order;
+    const std::vector<float> x = test_support::uniformNoise(static_cast<std::size_t>(n), 703);
+    ASSERT_EQ(nspsWtInit(w.param1, w.param2, step.order, step.levels, &reused.state, w.family),
+              kWtOk);
+    Transform fresh(step.order);
+    ASSERT_EQ(nspsWtInit(w.param1, w.param2, step.order, step.levels, &fresh.state, w.family),
+              kWtOk);
+    std::vector<float> got(static_cast<std::size_t>(n)), want(static_cast<std::size_t>(n));
+    nspsWtDecompose(&reused.state, x.data(), got.data());
+    nspsWtDecompose(&fresh.state, x.data(), want.data());
+    EXPECT_TRUE(test_support::sameBits(got, want)) << describe(w, step.order, step.levels);
+    nspsWtReconstruct(&reused.state, want.data(), got.data());
+    nspsWtReconstruct(&fresh.state, want.data(), want.data());
+    EXPECT_TRUE(test_support::sameBits(got, want)) << describe(w, step.order, step.levels);
+    nspWtFree(&reused.state);
+  }
+}
+
 TEST(WaveletTransforms, InPlaceGivesTheSameNumbers) {
   const int order = 10;
   const std::vector<float> x = test_support::uniformNoise(1024, 702);
