@@ -66,6 +66,20 @@ inline constexpr double kQ4 = 7.70381505559019352791e-02;
   return std::copysign(y, x);
 }
 
+// arcsine(x) for |x| < 1/2, the same operations on the same values as the
+// arcsine's own small branch (its factors of one, exact, left out), so the same
+// double; without the square root and the cancellation work that only larger
+// arguments need.
+[[gnu::always_inline]] inline double arcsineBelowHalf(double x) {
+  const double a = std::fabs(x);
+  const double u = a * a;
+  const double p = u * (kP0 + u * (kP1 + u * (kP2 + u * (kP3 + u * (kP4 + u * kP5)))));
+  const double q = 1.0 + u * (kQ1 + u * (kQ2 + u * (kQ3 + u * kQ4)));
+  const double inverse = 1.0 / q;
+  const double r = p * inverse;
+  return std::copysign(a + a * r, x);
+}
+
 // pi as a head whose products with small integers are exact, and its tail.
 inline constexpr double kPiHead = std::bit_cast<double>(0x400921FB54400000ull);
 inline constexpr double kPiTail = (3.141592653589793116 - kPiHead) + 1.2246467991473532e-16;

@@ -12,8 +12,23 @@ namespace {
                                                 const float* __restrict dx,
                                                 float* __restrict estimates, int32_t n,
                                                 float rateOverPi) {
-  for (int32_t j = 0; j < n; ++j)
-    estimates[j] = peak_kernels::frequencyEstimate(x[j], dx[j], rateOverPi);
+  using namespace peak_kernels;
+  for (int32_t j = 0; j < n; ++j) estimates[j] = sineOfEstimate(x[j], dx[j]);
+  // A stretch of bins whose sines are all below 1/2 (NaN is not) skips the
+  // arcsine's square root and its work near one.
+  constexpr int32_t kStretch = 16;
+  int32_t j = 0;
+  for (; j + kStretch <= n; j += kStretch) {
+    float* __restrict e = estimates + j;
+    int32_t large = 0;
+    for (int32_t i = 0; i < kStretch; ++i) large |= std::fabs(e[i]) < 0.5f ? 0 : 1;
+    if (large != 0) {
+      for (int32_t i = 0; i < kStretch; ++i) e[i] = estimateFromSine(e[i], rateOverPi);
+    } else {
+      for (int32_t i = 0; i < kStretch; ++i) e[i] = estimateFromSmallSine(e[i], rateOverPi);
+    }
+  }
+  for (; j < n; ++j) estimates[j] = estimateFromSine(estimates[j], rateOverPi);
 }
 
 [[gnu::always_inline]] inline void markLoop(const float* __restrict x,

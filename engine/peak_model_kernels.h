@@ -18,11 +18,25 @@ namespace peak_kernels {
 
 // f = (Fs / pi) asin(|DX| / (2 Fs |X|)); a ratio above 1 has no arcsine and the
 // NaN marks an estimate that cannot be a sinusoid. X must not be zero.
-[[gnu::always_inline]] inline float frequencyEstimate(float x, float dx, float rateOverPi) {
+// It is taken in two steps, which the batch call runs as separate passes.
+[[gnu::always_inline]] inline float sineOfEstimate(float x, float dx) {
   const float ratio = dx / x;
-  const float r = ratio / fixed_rate::kTwiceSampleRate;
+  return ratio / fixed_rate::kTwiceSampleRate;
+}
+
+[[gnu::always_inline]] inline float estimateFromSine(float r, float rateOverPi) {
   const float y = static_cast<float>(peak_math::arcsine(static_cast<double>(r)));
   return y * rateOverPi;
+}
+
+// The same for |r| < 1/2, the lower third of the spectrum for a sinusoid.
+[[gnu::always_inline]] inline float estimateFromSmallSine(float r, float rateOverPi) {
+  const float y = static_cast<float>(peak_math::arcsineBelowHalf(static_cast<double>(r)));
+  return y * rateOverPi;
+}
+
+[[gnu::always_inline]] inline float frequencyEstimate(float x, float dx, float rateOverPi) {
+  return estimateFromSine(sineOfEstimate(x, dx), rateOverPi);
 }
 
 // Whether the sine of this angle may come from peak_math::sine.

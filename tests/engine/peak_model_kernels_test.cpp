@@ -70,6 +70,25 @@ TEST(PeakMath, RoundsToTheCLibrarysFloat) {
   }
 }
 
+// The short form for arguments below 1/2 is the arcsine's own small branch: the
+// same double, bit for bit, for every float argument in a dense sample and for
+// doubles between floats.
+TEST(PeakMath, ArcsineBelowHalfIsTheArcsinesSmallBranch) {
+  int mismatches = 0;
+  auto check = [&](double x) {
+    const auto ours = std::bit_cast<std::uint64_t>(peak_math::arcsineBelowHalf(x));
+    if (ours != std::bit_cast<std::uint64_t>(peak_math::arcsine(x)) && ++mismatches < 5)
+      ADD_FAILURE() << "x " << x;
+  };
+  sweepFloats(0.0f, std::nextafter(0.5f, 0.0f), 997, [&](float x) {
+    check(x);
+    check(std::nextafter(static_cast<double>(x), 1.0));
+  });
+  for (const double x : {0.0, -0.0, 0x1p-1074, std::nextafter(0.5, 0.0), -std::nextafter(0.5, 0.0)})
+    check(x);
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(PeakMath, ArcsineEdges) {
   const struct {
     double x;
@@ -127,6 +146,23 @@ std::vector<Build> builds() {
 TEST(PeakKernels, EstimatesMatchTheOneValueFunction) {
   test_support::NoiseSource random(11);
   std::vector<float> x, dx;
+  // Stretches of sines all below 1/2 take a shorter path: whole stretches of
+  // them, sines just below 1/2, and a stretch that one sine of 1/2 or one NaN
+  // sends down the full path.
+  for (int i = 0; i < 64; ++i) {
+    x.push_back(random.between(1e-3f, 10.0f));
+    dx.push_back(x.back() * random.between(0.0f, 0.49f) * 88200.0f);
+  }
+  for (int i = 0; i < 16; ++i) {
+    x.push_back(1.0f);
+    dx.push_back(std::nextafter(44100.0f, 0.0f) - static_cast<float>(i));
+  }
+  for (const float odd : {44100.0f, kNaN}) {
+    for (int i = 0; i < 16; ++i) {
+      x.push_back(1.0f);
+      dx.push_back(i == 7 ? odd : 1000.0f * static_cast<float>(i));
+    }
+  }
   for (int i = 0; i < 3001; ++i) {
     x.push_back(random.between(1e-6f, 100.0f));
     // Ratios past 1 belong to no sinusoid.
