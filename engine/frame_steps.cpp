@@ -11,72 +11,29 @@
 
 namespace frame_steps {
 
-namespace {
+// The shaping loops once per instruction set (see signal/cpu_features.h).
+namespace shaping_portable {
+#include "engine/shaping_loops.inc"
+}  // namespace shaping_portable
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace shaping_avx2 {
+#include "engine/shaping_loops.inc"
+}  // namespace shaping_avx2
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512vl,prefer-vector-width=512")
+namespace shaping_avx512 {
+#include "engine/shaping_loops.inc"
+}  // namespace shaping_avx512
+#pragma GCC pop_options
 
-// The rules of one kind of value over a whole array, one rule a loop. Each loop
-// is a function of its own, kept out of line: GCC vectorises a loop best when
-// the rule is inlined straight into it, and the ratio loops grow by about a
-// seventh (42 instructions a vector instead of 37) when they reach it through
-// one more inlined layer.
-template <typename Kind>
-[[gnu::noinline]] void shrinkSmall(float* values, int32_t n, float threshold) {
-  for (int32_t i = 0; i < n; ++i)
-    values[i] = Kind::size(values[i]) < threshold ? 0.0f : Kind::shrink(values[i], threshold);
-}
-
-template <typename Kind>
-[[gnu::noinline]] void expandUpTo(float* values, int32_t n, float threshold, float limit) {
-  for (int32_t i = 0; i < n; ++i) values[i] = Kind::expand(values[i], threshold, limit);
-}
-
-template <typename Kind>
-[[gnu::noinline]] void removeBelow(float* values, int32_t n, float threshold) {
-  for (int32_t i = 0; i < n; ++i) values[i] = Kind::size(values[i]) < threshold ? 0.0f : values[i];
-}
-
-template <typename Kind>
-[[gnu::noinline]] void removeAbove(float* values, int32_t n, float threshold) {
-  for (int32_t i = 0; i < n; ++i) values[i] = Kind::size(values[i]) > threshold ? 0.0f : values[i];
-}
-
-template <typename Kind>
-[[gnu::noinline]] void ratioBelow(float* values, int32_t n, float threshold, float shape) {
-  for (int32_t i = 0; i < n; ++i) {
-    const float v = values[i];
-    values[i] =
-        Kind::size(v) < threshold ? coefficient_rules::shapeBelow(v, threshold, shape) : v;
-  }
-}
-
-template <typename Kind>
-[[gnu::noinline]] void ratioAbove(float* values, int32_t n, float threshold, float shape) {
-  for (int32_t i = 0; i < n; ++i) {
-    const float v = values[i];
-    values[i] =
-        Kind::size(v) > threshold ? coefficient_rules::shapeAbove(v, threshold, shape) : v;
-  }
-}
-
-template <typename Kind>
-void shapeBoth(float* deterministic, float* stochastic, int32_t n, Thresholds t, float shape) {
-  if (shape == kShapeShift) {
-    // The stochastic part keeps what lies at least S below its largest value and
-    // moves it away from zero by S, so nothing in it exceeds that value. The
-    // largest signed value, not the largest in size: coefficients all at or below
-    // zero leave no room and a silent part.
-    const float limit = nspsMax(stochastic, n) - t.s;
-    shrinkSmall<Kind>(deterministic, n, t.d);
-    expandUpTo<Kind>(stochastic, n, t.s, limit);
-  } else if (shape == kShapeHard) {
-    removeBelow<Kind>(deterministic, n, t.d);
-    removeAbove<Kind>(stochastic, n, t.s);
-  } else if (shape > kShapeShift && shape < kShapeHard) {
-    ratioBelow<Kind>(deterministic, n, t.d, shape);
-    ratioAbove<Kind>(stochastic, n, t.s, shape);
-  }
-}
-
-}  // namespace
+ShapeKernel* const shapePartsPortable = shaping_portable::shapeParts;
+ShapeKernel* const shapePartsAvx2 = shaping_avx2::shapeParts;
+ShapeKernel* const shapePartsAvx512 = shaping_avx512::shapeParts;
+ShrinkKernel* const shrinkSmallValuesPortable = shaping_portable::shrinkSmallValues;
+ShrinkKernel* const shrinkSmallValuesAvx2 = shaping_avx2::shrinkSmallValues;
+ShrinkKernel* const shrinkSmallValuesAvx512 = shaping_avx512::shrinkSmallValues;
 
 void buildHannWindow(float* window, int32_t n) {
   nspsbSet(1.0f, window, n);
@@ -138,18 +95,13 @@ FrameLevel windowAndSenseLevel(float* frame, const float* window, int32_t n, int
 
 void shapeParts(ValueKind kind, float* deterministic, float* stochastic, int32_t n,
                 Thresholds thresholds, float shape) {
-  if (kind == ValueKind::Magnitudes)
-    shapeBoth<coefficient_rules::Magnitudes>(deterministic, stochastic, n, thresholds, shape);
-  else
-    shapeBoth<coefficient_rules::SignedCoefficients>(deterministic, stochastic, n, thresholds,
-                                                     shape);
+  signal_cpu::bestKernel(shapePartsAvx512, shapePartsAvx2, shapePartsPortable)(
+      kind, deterministic, stochastic, n, thresholds, shape);
 }
 
 void shrinkSmallValues(ValueKind kind, float* values, int32_t n, float threshold) {
-  if (kind == ValueKind::Magnitudes)
-    shrinkSmall<coefficient_rules::Magnitudes>(values, n, threshold);
-  else
-    shrinkSmall<coefficient_rules::SignedCoefficients>(values, n, threshold);
+  signal_cpu::bestKernel(shrinkSmallValuesAvx512, shrinkSmallValuesAvx2,
+                         shrinkSmallValuesPortable)(kind, values, n, threshold);
 }
 
 namespace {

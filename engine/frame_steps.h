@@ -93,6 +93,17 @@ MixIntoKernel mixPartsIntoPortable;
 MixIntoKernel mixPartsIntoAvx2;
 MixIntoKernel mixPartsIntoAvx512;
 
+// The shaping loops once per instruction set, as the mix's.
+using ShapeKernel = void(ValueKind kind, float* deterministic, float* stochastic, int32_t n,
+                         Thresholds thresholds, float shape);
+using ShrinkKernel = void(ValueKind kind, float* values, int32_t n, float threshold);
+extern ShapeKernel* const shapePartsPortable;
+extern ShapeKernel* const shapePartsAvx2;
+extern ShapeKernel* const shapePartsAvx512;
+extern ShrinkKernel* const shrinkSmallValuesPortable;
+extern ShrinkKernel* const shrinkSmallValuesAvx2;
+extern ShrinkKernel* const shrinkSmallValuesAvx512;
+
 // The wavelet transform for one frame: set up from the frame's choices when made
 // (a change of family, order or depth is heard from the next frame on), released
 // when it goes out of scope. Setting up fills the state in place and takes no memory.

@@ -3,6 +3,8 @@
 //   both parts as the in-place mix leaves them, and the lane targets), with and
 //   without the output window, with the parts at their level and left at n
 //   times it for the mix to scale;
+// - the threshold shaping in each instruction-set build against the baseline
+//   build, for both kinds of value and every shape;
 // - the level summed in the same pass as the input window against the window
 //   and then nspsMean of the absolute values, and on a frame built so that any
 //   other order of the mean's additions rounds differently;
@@ -87,6 +89,53 @@ TEST(FrameSteps, EveryBuildOfTheMixAgreesWithTheBaselineBitForBit) {
           EXPECT_TRUE(sameBits(got.deterministic, expected.deterministic)) << where;
           EXPECT_TRUE(sameBits(got.stochastic, expected.stochastic)) << where;
           EXPECT_TRUE(sameBits(got.target, expected.target)) << where;
+        }
+      }
+    }
+  }
+}
+
+TEST(FrameSteps, EveryBuildOfTheShapingAgreesWithTheBaselineBitForBit) {
+  struct Build {
+    const char* name;
+    bool available;
+    frame_steps::ShapeKernel* shape;
+    frame_steps::ShrinkKernel* shrink;
+  };
+  const Build builds[] = {
+      {"AVX2", signal_cpu::hasAvx2(), frame_steps::shapePartsAvx2,
+       frame_steps::shrinkSmallValuesAvx2},
+      {"AVX-512", signal_cpu::hasAvx512(), frame_steps::shapePartsAvx512,
+       frame_steps::shrinkSmallValuesAvx512},
+      {"chosen", true, frame_steps::shapeParts, frame_steps::shrinkSmallValues},
+  };
+  using Kind = frame_steps::ValueKind;
+  const frame_steps::Thresholds thresholds = {20.0f, 45.0f};
+  for (const int n : {4096, 19}) {
+    for (const Kind kind : {Kind::Magnitudes, Kind::SignedCoefficients}) {
+      // Magnitudes are never negative: the rules for them may assume so.
+      std::vector<float> values = samples(n, 5);
+      // Values on the thresholds and next to them, where < and <= part.
+      const float edges[] = {20.0f, -20.0f, std::nextafter(20.0f, 0.0f), 45.0f, -45.0f,
+                             std::nextafter(45.0f, 100.0f)};
+      for (std::size_t i = 0; i < std::size(edges) && 12 + i < values.size(); ++i)
+        values[12 + i] = edges[i];
+      if (kind == Kind::Magnitudes)
+        for (float& v : values) v = std::fabs(v);
+      for (const float shape : {kShapeShift, kShapeHard, 0.5f, NAN}) {
+        std::vector<float> wantD = values, wantS = values, wantShrunk = values;
+        frame_steps::shapePartsPortable(kind, wantD.data(), wantS.data(), n, thresholds, shape);
+        frame_steps::shrinkSmallValuesPortable(kind, wantShrunk.data(), n, thresholds.d);
+        for (const Build& build : builds) {
+          if (!build.available) continue;
+          std::vector<float> d = values, s = values, shrunk = values;
+          build.shape(kind, d.data(), s.data(), n, thresholds, shape);
+          build.shrink(kind, shrunk.data(), n, thresholds.d);
+          const std::string where = std::string(build.name) + ", n " + std::to_string(n) +
+                                    ", shape " + std::to_string(shape);
+          EXPECT_TRUE(sameBits(d, wantD)) << where;
+          EXPECT_TRUE(sameBits(s, wantS)) << where;
+          EXPECT_TRUE(sameBits(shrunk, wantShrunk)) << where;
         }
       }
     }
