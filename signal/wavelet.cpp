@@ -335,6 +335,142 @@ struct LevelArrays {
       : first(workspace + kLead), second(workspace + kLead + n / 2 + kPadding) {}
 };
 
+// Short levels in the AVX-512 build. A level of 16 samples or fewer a kind fits
+// in one vector, and its periodic extension is a shuffle of that vector: each
+// tap's inputs are a shuffle of it too, with no trip through memory, which
+// would otherwise cost more than these levels' few additions. The sums are the
+// same: each output adds weight * input tap by tap in list order, multiply then
+// add, starting at +0, eight outputs a vector (whose additions finish sooner).
+namespace short_levels {
+
+typedef float Floats16 __attribute__((vector_size(16 * sizeof(float))));
+typedef int Lanes16 __attribute__((vector_size(16 * sizeof(int))));
+typedef float Floats8 __attribute__((vector_size(8 * sizeof(float))));
+
+constexpr Lanes16 kLane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+// A level is short enough when both of its arrays fit a vector.
+constexpr int kMostSamples = 16;
+// The frame lengths from which the loads below, 16 floats from the start of a
+// level's array (and 32 at the first analysis level), stay within the arrays.
+constexpr int kLeastSignal = 32;
+
+[[gnu::always_inline]] inline Floats16 load16(const float* p) {
+  Floats16 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+[[gnu::always_inline]] inline Floats8 low8(const Floats16& v) {
+  return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+[[gnu::always_inline]] inline Floats8 high8(const Floats16& v) {
+  return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// The first `count` floats (a power of two up to 16) of low then high.
+[[gnu::always_inline]] inline void storeFirst(float* p, const Floats8& low, const Floats8& high,
+                                              int count) {
+  switch (count) {
+    case 16:
+      __builtin_memcpy(p + 8, &high, 8 * sizeof(float));
+      [[fallthrough]];
+    case 8:
+      __builtin_memcpy(p, &low, 8 * sizeof(float));
+      break;
+    case 4:
+      __builtin_memcpy(p, &low, 4 * sizeof(float));
+      break;
+    case 2:
+      __builtin_memcpy(p, &low, 2 * sizeof(float));
+      break;
+    default:
+      __builtin_memcpy(p, &low, sizeof(float));
+  }
+}
+
+// Outputs 0 .. period-1 of both term lists over two periodic vectors: lane k of
+// a tap's inputs is sample (k + offset) mod period of its array. Lists that read
+// the same inputs (`shared`) shuffle them once for both.
+struct ShortSums {
+  Floats8 firstLow, firstHigh, secondLow, secondHigh;
+};
+
+[[gnu::always_inline]] inline Floats16 tapInputs(const NSPWtTap& tap, const Floats16& input0,
+                                                 const Floats16& input1, const Lanes16& wrap) {
+  return __builtin_shuffle(tap.input == 0 ? input0 : input1, (kLane + tap.offset) & wrap);
+}
+
+[[gnu::always_inline]] inline void addTerms(const NSPWtTapList& list, const Floats16& input0,
+                                            const Floats16& input1, int period, Floats8& low,
+                                            Floats8& high) {
+  const Lanes16 wrap = Lanes16{} + (period - 1);
+  for (int t = 0; t < list.count; ++t) {
+    const Floats16 inputs = tapInputs(list.taps[t], input0, input1, wrap);
+    low = low + list.taps[t].weight * low8(inputs);
+    if (period > 8) high = high + list.taps[t].weight * high8(inputs);
+  }
+}
+
+[[gnu::always_inline]] inline ShortSums sums(const TapPair& pair, const Floats16& input0,
+                                             const Floats16& input1, int period) {
+  ShortSums s{};
+  if (!pair.shared) {
+    addTerms(pair.first, input0, input1, period, s.firstLow, s.firstHigh);
+    addTerms(pair.second, input0, input1, period, s.secondLow, s.secondHigh);
+    return s;
+  }
+  const Lanes16 wrap = Lanes16{} + (period - 1);
+  for (int t = 0; t < pair.first.count; ++t) {
+    const Floats16 inputs = tapInputs(pair.first.taps[t], input0, input1, wrap);
+    const float wa = pair.first.taps[t].weight;
+    const float wb = pair.second.taps[t].weight;
+    s.firstLow = s.firstLow + wa * low8(inputs);
+    s.secondLow = s.secondLow + wb * low8(inputs);
+    if (period > 8) {
+      s.firstHigh = s.firstHigh + wa * high8(inputs);
+      s.secondHigh = s.secondHigh + wb * high8(inputs);
+    }
+  }
+  return s;
+}
+
+// One analysis level of 2 * half <= 32 samples at `input`, into approximation[]
+// and detail[].
+[[gnu::always_inline]] inline void analyse(const TapPair& taps, const float* input, int half,
+                                           float* approximation, float* detail) {
+  const int length = 2 * half;
+  const Floats16 first = load16(input);
+  const Floats16 second = length > 16 ? load16(input + 16) : first;
+  // Lane i: sample 2i mod length, and the one after it.
+  const Lanes16 evenIndex = (kLane * 2) & (Lanes16{} + (length - 1));
+  const Floats16 even = __builtin_shuffle(first, second, evenIndex);
+  const Floats16 odd = __builtin_shuffle(first, second, evenIndex + 1);
+  const ShortSums s = sums(taps, even, odd, half);
+  storeFirst(approximation, s.firstLow, s.firstHigh, half);
+  storeFirst(detail, s.secondLow, s.secondHigh, half);
+}
+
+// One synthesis level of half <= 16 approximation and detail coefficients,
+// into out[0 .. 2*half-1].
+[[gnu::always_inline]] inline void synthesise(const TapPair& taps, const float* approximation,
+                                              const float* detail, int half, float* out) {
+  const Lanes16 period = kLane & (Lanes16{} + (half - 1));
+  const Floats16 a = __builtin_shuffle(load16(approximation), period);
+  const Floats16 d = __builtin_shuffle(load16(detail), period);
+  const ShortSums s = sums(taps, a, d, half);
+  const Floats16 low = __builtin_shufflevector(s.firstLow, s.secondLow, 0, 8, 1, 9, 2, 10, 3, 11,
+                                               4, 12, 5, 13, 6, 14, 7, 15);
+  if (half > 8) {
+    const Floats16 high = __builtin_shufflevector(s.firstHigh, s.secondHigh, 0, 8, 1, 9, 2, 10, 3,
+                                                  11, 4, 12, 5, 13, 6, 14, 7, 15);
+    __builtin_memcpy(out, &low, sizeof low);
+    __builtin_memcpy(out + 16, &high, sizeof high);
+  } else {
+    storeFirst(out, low8(low), high8(low), 2 * half);
+  }
+}
+
+}  // namespace short_levels
+
 template <int W>
 [[gnu::always_inline]] inline void decomposeLevels(const NSPWtState& state, const float* source,
                                                    float* target) {
@@ -348,6 +484,13 @@ template <int W>
   resolve(taps.second, split.first, split.second, hi);
   for (int level = 0, length = n; level < state.levels; ++level, length /= 2) {
     const int half = length / 2;
+    if constexpr (W == 16) {
+      if (half <= short_levels::kMostSamples && n >= short_levels::kLeastSignal) {
+        short_levels::analyse(taps, input, half, target, target + half);
+        input = target;
+        continue;
+      }
+    }
     for (int i = 0; i < half; ++i) split.first[i] = input[2 * i];
     for (int i = 0; i < half; ++i) split.second[i] = input[2 * i + 1];
     extendPeriodically(split.first, half);
@@ -369,6 +512,13 @@ template <int W>
   resolve(taps.first, inputs.first, inputs.second, even);
   resolve(taps.second, inputs.first, inputs.second, odd);
   for (int half = n >> state.levels; half < n; half *= 2) {
+    if constexpr (W == 16) {
+      if (half <= short_levels::kMostSamples && n >= short_levels::kLeastSignal) {
+        short_levels::synthesise(taps, approximation, coefficients + half, half, target);
+        approximation = target;
+        continue;
+      }
+    }
     std::memmove(inputs.first, approximation, sizeof(float) * static_cast<std::size_t>(half));
     std::memmove(inputs.second, coefficients + half, sizeof(float) * static_cast<std::size_t>(half));
     extendPeriodically(inputs.first, half);
