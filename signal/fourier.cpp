@@ -171,8 +171,7 @@ void unscaledInverse(const PlanSet* plans, SCplx* scratch, float* target) {
 // so the scaling itself adds no rounding (short of the subnormal range).
 void inverseOnScratch(const PlanSet* plans, SCplx* scratch, float* target, int n) {
   unscaledInverse(plans, scratch, target);
-  const float scale = inverseScale(n);
-  for (int i = 0; i < n; ++i) target[i] *= scale;
+  nspsbMpy1(inverseScale(n), target, n);
 }
 
 // The plans of an order when a request can be served; zeros in the target (or

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "signal/cpu_features.h"
 #include "signal/signal_library.h"
 
 namespace {
@@ -34,30 +35,58 @@ void nspsbCopy(const float* source, float* target, int n) {
   std::memmove(target, source, static_cast<std::size_t>(n) * sizeof(float));
 }
 
+// The element-wise loops once per instruction set (see cpu_features.h), picked at
+// load time: the same single operation on each element, so the same bits.
+namespace {
+
+#define TOVRASK_ELEMENTWISE_BUILD(suffix, attributes)                                  \
+  attributes void add2##suffix(const float* source, float* target, int n) {            \
+    for (int i = 0; i < n; ++i) target[i] += source[i];                                 \
+  }                                                                                     \
+  attributes void sub2##suffix(const float* source, float* target, int n) {            \
+    for (int i = 0; i < n; ++i) target[i] -= source[i];                                 \
+  }                                                                                     \
+  attributes void mpy1##suffix(float value, float* target, int n) {                    \
+    for (int i = 0; i < n; ++i) target[i] *= value;                                     \
+  }                                                                                     \
+  attributes void mpy2##suffix(const float* source, float* target, int n) {            \
+    for (int i = 0; i < n; ++i) target[i] *= source[i];                                 \
+  }                                                                                     \
+  /* fabsf clears the sign bit: -0 becomes +0 and a NaN stays a NaN. */                \
+  attributes void abs2##suffix(const float* source, float* target, int n) {            \
+    for (int i = 0; i < n; ++i) target[i] = std::fabs(source[i]);                       \
+  }
+
+TOVRASK_ELEMENTWISE_BUILD(Portable, )
+TOVRASK_ELEMENTWISE_BUILD(Avx2, [[gnu::target("avx2")]])
+TOVRASK_ELEMENTWISE_BUILD(Avx512, [[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]])
+#undef TOVRASK_ELEMENTWISE_BUILD
+
+}  // namespace
+
 void nspsbAdd2(const float* source, float* target, int n) {
   if (!usable(source, n) || target == nullptr) return;
-  for (int i = 0; i < n; ++i) target[i] += source[i];
+  signal_cpu::bestKernel(add2Avx512, add2Avx2, add2Portable)(source, target, n);
 }
 
 void nspsbSub2(const float* source, float* target, int n) {
   if (!usable(source, n) || target == nullptr) return;
-  for (int i = 0; i < n; ++i) target[i] -= source[i];
+  signal_cpu::bestKernel(sub2Avx512, sub2Avx2, sub2Portable)(source, target, n);
 }
 
 void nspsbMpy1(float value, float* target, int n) {
   if (!usable(target, n)) return;
-  for (int i = 0; i < n; ++i) target[i] *= value;
+  signal_cpu::bestKernel(mpy1Avx512, mpy1Avx2, mpy1Portable)(value, target, n);
 }
 
 void nspsbMpy2(const float* source, float* target, int n) {
   if (!usable(source, n) || target == nullptr) return;
-  for (int i = 0; i < n; ++i) target[i] *= source[i];
+  signal_cpu::bestKernel(mpy2Avx512, mpy2Avx2, mpy2Portable)(source, target, n);
 }
 
 void nspsbAbs2(const float* source, float* target, int n) {
   if (!usable(source, n) || target == nullptr) return;
-  // fabsf clears the sign bit: -0 becomes +0 and a NaN stays a NaN.
-  for (int i = 0; i < n; ++i) target[i] = std::fabs(source[i]);
+  signal_cpu::bestKernel(abs2Avx512, abs2Avx2, abs2Portable)(source, target, n);
 }
 
 // The sum is kept in double: every float converts exactly, and for the frame
