@@ -294,8 +294,8 @@ template <int W, int MaxU, typename Outputs>
     Vector b[1];
     groupSums<W, 1>(pair, first, second, 0, a, b);
     for (int i = 0; i < count; ++i) outputs.storeOne(i, a[0][i], b[0][i]);
-  } else if (MaxU >= 8 && count >= 8 * W) {
-    groupsOfVectors<W, MaxU >= 8 ? 8 : 1>(pair, first, second, count, outputs);
+  } else if (count >= MaxU * W) {
+    groupsOfVectors<W, MaxU>(pair, first, second, count, outputs);
   } else if (count >= 4 * W) {
     groupsOfVectors<W, 4>(pair, first, second, count, outputs);
   } else {
@@ -335,9 +335,9 @@ struct LevelArrays {
       : first(workspace + kLead), second(workspace + kLead + n / 2 + kPadding) {}
 };
 
-// Short levels in the AVX-512 build. A level of 16 samples or fewer a kind fits
-// in one vector, and its periodic extension is a shuffle of that vector: each
-// tap's inputs are a shuffle of it too, with no trip through memory, which
+// Short levels in the AVX-512 build. A level whose two arrays hold 16 samples or
+// fewer each keeps each array in one vector; its periodic extension, and each
+// tap's inputs, are shuffles of that vector, with no trip through memory, which
 // would otherwise cost more than these levels' few additions. The sums are the
 // same: each output adds weight * input tap by tap in list order, multiply then
 // add, starting at +0, eight outputs a vector (whose additions finish sooner).
