@@ -11,6 +11,7 @@
 #include "engine/decompose_effect.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -42,6 +43,29 @@ class DenormalsFlushed {
 
 // Stands in for a channel the host did not give: reads as silence, writes vanish.
 const float kSilence = 0.0f;
+
+// The scheduler's stretches: kStretch consecutive samples, taken four at a time
+// (one vector of the x86-64 baseline). Element-wise arithmetic on them is the
+// per-sample arithmetic, value for value.
+constexpr int32_t kStretch = 16;
+constexpr int32_t kQuad = 4;
+typedef float Quad __attribute__((vector_size(kQuad * sizeof(float))));
+
+[[gnu::always_inline]] inline Quad loadQuad(const float* samples) {
+  Quad v;
+  std::memcpy(&v, samples, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline void storeQuad(float* samples, Quad v) {
+  std::memcpy(samples, &v, sizeof v);
+}
+
+// Each sample's predecessor: the last of `before`, then the first three of `v`.
+[[gnu::always_inline]] inline Quad laggedByOne(Quad v, Quad before) {
+  typedef int32_t Lanes __attribute__((vector_size(kQuad * sizeof(int32_t))));
+  return __builtin_shuffle(v, before, Lanes{7, 0, 1, 2});
+}
 
 }  // namespace
 
@@ -148,6 +172,50 @@ void DecomposeEffect::schedule(float** inputs, float** const* outputs, int32_t l
     lastRight = xR;
   };
 
+  // With every channel a real array, kStretch samples at a time take the same
+  // operations in the same order as mixSample, one vector of samples per step.
+  // The stretch's inputs are all read before any of its outputs is written, so
+  // a host that processes in place still loses nothing.
+  bool contiguous = inLeftStep == 1 && inRightStep == 1;
+  for (int32_t l = 0; l < lanes; ++l)
+    contiguous = contiguous && outLeftStep[l] == 1 && outRightStep[l] == 1;
+  auto mixStretch = [&](int32_t i, int32_t offset, int32_t active) {
+    Quad xL[kStretch / kQuad], xR[kStretch / kQuad], dL[kStretch / kQuad], dR[kStretch / kQuad];
+    Quad beforeL = {0.0f, 0.0f, 0.0f, lastLeft};
+    Quad beforeR = {0.0f, 0.0f, 0.0f, lastRight};
+    for (int32_t q = 0; q < kStretch / kQuad; ++q) {
+      xL[q] = loadQuad(inLeft + i + kQuad * q);
+      xR[q] = loadQuad(inRight + i + kQuad * q);
+      dL[q] = (xL[q] - laggedByOne(xL[q], beforeL)) * rate;
+      dR[q] = (xR[q] - laggedByOne(xR[q], beforeR)) * rate;
+      beforeL = xL[q];
+      beforeR = xR[q];
+    }
+    for (int32_t l = 0; l < lanes; ++l) {
+      for (int32_t q = 0; q < kStretch / kQuad; ++q) {
+        Quad sumL = {};
+        Quad sumR = {};
+        for (int32_t s = 0; s < active; ++s) {
+          sumL = sumL + loadQuad(playing[l][s][0] + cursor[s] + offset + kQuad * q);
+          sumR = sumR + loadQuad(playing[l][s][1] + cursor[s] + offset + kQuad * q);
+        }
+        storeQuad(outLeft[l] + i + kQuad * q, sumL);
+        storeQuad(outRight[l] + i + kQuad * q, sumR);
+      }
+    }
+    for (int32_t s = 0; s < active; ++s) {
+      const int32_t k = cursor[s] + offset;
+      for (int32_t q = 0; q < kStretch / kQuad; ++q) {
+        storeQuad(filling[s][0] + k + kQuad * q, xL[q]);
+        storeQuad(filling[s][1] + k + kQuad * q, xR[q]);
+        storeQuad(fillingDerivative[s][0] + k + kQuad * q, dL[q]);
+        storeQuad(fillingDerivative[s][1] + k + kQuad * q, dR[q]);
+      }
+    }
+    lastLeft = beforeL[kQuad - 1];
+    lastRight = beforeR[kQuad - 1];
+  };
+
   int32_t i = 0;
   while (i < sampleCount) {
     // The samples before the next boundary need no test of their own: the counter
@@ -156,7 +224,25 @@ void DecomposeEffect::schedule(float** inputs, float** const* outputs, int32_t l
     for (const int32_t boundary : build::StreamBoundary)
       if (boundary > counter && boundary < next) next = boundary;
     const int32_t run = std::min(next - counter - 1, sampleCount - i);
-    for (int32_t j = 0; j < run; ++j) {
+    int32_t j = 0;
+    if (contiguous) {
+      for (; j + kStretch <= run; j += kStretch) {
+        // One read per sample, all taken as the stretch begins: a change lands at
+        // the next sample, and a stretch that sees one goes sample by sample.
+        int32_t active[kStretch];
+        int32_t changes = 0;
+        for (int32_t t = 0; t < kStretch; ++t) {
+          active[t] = build::activeStreams(overlapFactor);
+          changes |= active[t] ^ active[0];
+        }
+        if (changes == 0) {
+          mixStretch(i + j, j, active[0]);
+        } else {
+          for (int32_t t = 0; t < kStretch; ++t) mixSample(i + j + t, j + t, active[t]);
+        }
+      }
+    }
+    for (; j < run; ++j) {
       // One read per sample: a change lands at the next sample.
       mixSample(i + j, j, build::activeStreams(overlapFactor));
     }

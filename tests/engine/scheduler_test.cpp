@@ -134,6 +134,48 @@ TEST_P(SchedulerOverlap, InPlaceProcessingEqualsSeparateArrays) {
   EXPECT_EQ(firstBitDifference(buffer.right, reference.right), -1);
 }
 
+// The overlap factor changed between blocks, at offsets that fall anywhere in the
+// scheduler's stretches: long blocks give the same samples, frames and state as
+// blocks of one sample, which the scheduler takes one at a time.
+TEST_F(Scheduler, OverlapChangesBetweenBlocksLandAtTheSameSample) {
+  const Stereo x = noise(5 * kFrame, 14);
+  struct Change {
+    int32_t at;
+    int32_t factor;
+  };
+  const Change changes[] = {{0, 4},          {kFrame / 3 + 5, 2},  {kFrame + 37, 1},
+                            {kFrame + 38, 4}, {2 * kFrame + 1, 2}, {3 * kFrame - 3, 4},
+                            {4 * kFrame + 9, 1}};
+  auto playWithChanges = [&](DecomposeEffect& effect, int32_t longest) {
+    Stereo y(x.size(), -99.0f);
+    const auto total = static_cast<int32_t>(x.size());
+    for (std::size_t c = 0; c < std::size(changes); ++c) {
+      effect.overlapFactor = changes[c].factor;
+      const int32_t end = c + 1 < std::size(changes) ? changes[c + 1].at : total;
+      for (int32_t t = changes[c].at; t < end;) {
+        const int32_t n = std::min(longest, end - t);
+        float* inputs[2] = {const_cast<float*>(x.left.data()) + t,
+                            const_cast<float*>(x.right.data()) + t};
+        float* outputs[2] = {y.left.data() + t, y.right.data() + t};
+        effect.processBlock(inputs, outputs, n);
+        t += n;
+      }
+    }
+    return y;
+  };
+  auto single = makeEffect();
+  preserveFrames(*single, 4);
+  const Stereo reference = playWithChanges(*single, 1);
+  auto blocks = makeEffect();
+  preserveFrames(*blocks, 4);
+  const Stereo y = playWithChanges(*blocks, 700);
+
+  EXPECT_EQ(firstBitDifference(y.left, reference.left), -1);
+  EXPECT_EQ(firstBitDifference(y.right, reference.right), -1);
+  EXPECT_EQ(stateOf(*blocks), stateOf(*single));
+  EXPECT_TRUE(sameFrames(*blocks, *single));
+}
+
 INSTANTIATE_TEST_SUITE_P(Factors, SchedulerOverlap, ::testing::Values(1, 2, 4),
                          [](const auto& info) { return std::to_string(info.param) + "x"; });
 
