@@ -96,6 +96,33 @@ BENCHMARK(BM_MethodFrame)
     ->Args({kCombined, kHaar1})
     ->Args({kCombined, kCoifman5Deep});
 
+// The Combined method's peak model alone (estimates, marks, lobes and the
+// assignments), on the magnitudes of the frame and its derivative.
+void BM_PeakPicking(benchmark::State& state) {
+  const int32_t bins = build::BinCount;
+  auto effect = makeEffect(kHaar1);
+  AlignedBuffer frame(kN), spectrum(2 * bins), x(bins), dx(bins), a(bins), f(bins);
+  auto* binsOut = reinterpret_cast<SCplx*>(spectrum.data());
+  // Windowed, as the method takes them: the window narrows the peaks' lobes.
+  std::memcpy(frame, frames().signal, sizeof(float) * kN);
+  nspsWinHann(frame, kN);
+  nspsRealFftNip(frame, binsOut, build::FftOrder, NSP_Forw);
+  nspcbMag(binsOut, x, bins);
+  std::memcpy(frame, frames().derivative, sizeof(float) * kN);
+  nspsWinHann(frame, kN);
+  nspsRealFftNip(frame, binsOut, build::FftOrder, NSP_Forw);
+  nspcbMag(binsOut, dx, bins);
+  for (auto _ : state) {
+    nspsbZero(a, bins);
+    nspsbZero(f, bins);
+    effect->pickPeaks(x, dx, a, f);
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(f.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PeakPicking);
+
 // The reference: a frame's copy, one forward and two inverse transforms.
 void BM_FrameTransforms(benchmark::State& state) {
   auto effect = makeEffect(kHaar1);  // prepares the transforms of this order

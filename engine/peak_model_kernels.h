@@ -19,9 +19,17 @@ namespace peak_kernels {
 // f = (Fs / pi) asin(|DX| / (2 Fs |X|)); a ratio above 1 has no arcsine and the
 // NaN marks an estimate that cannot be a sinusoid. X must not be zero.
 // It is taken in two steps, which the batch call runs as separate passes.
+//
+// The float quotient ratio / 2Fs is formed as the double product ratio * (1 / 2Fs)
+// rounded to float, which spares a division and is the same float: the product
+// is within 2^-52 of the quotient, while a float quotient by 88200 (odd part
+// 11025) never lies closer than about 2^-40 to a point where float rounding turns.
+// A test checks every float significand, and the range of tiny quotients.
+inline constexpr double kInverseTwiceSampleRate = 1.0 / static_cast<double>(fixed_rate::kTwiceSampleRate);
+
 [[gnu::always_inline]] inline float sineOfEstimate(float x, float dx) {
   const float ratio = dx / x;
-  return ratio / fixed_rate::kTwiceSampleRate;
+  return static_cast<float>(static_cast<double>(ratio) * kInverseTwiceSampleRate);
 }
 
 [[gnu::always_inline]] inline float estimateFromSine(float r, float rateOverPi) {

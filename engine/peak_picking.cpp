@@ -2,6 +2,9 @@
 // and -fno-math-errno like the kernels; neither option changes a computed value.
 #include "engine/peak_picking.h"
 
+#include <bit>
+#include <cstring>
+
 #include "engine/peak_model_kernels.h"
 
 namespace peak_picking {
@@ -59,9 +62,18 @@ void pickPeaksBatched(const float* X, const float* DX, float* A, float* F,
 
   std::uint8_t* flags = work.flags;
   peak_kernels::markPeaks(X, estimate, flags, bins, model.binWidth, model.halfBinWidth);
+  // The flags are listed eight at a time: a peak stands in about one bin in eight,
+  // so most words hold none or one, and a set byte's position is its bit's.
   int32_t* peaks = work.peaks;
   int32_t count = 0;
-  for (int32_t k = 2; k < bins - 2; ++k) {
+  const int32_t end = bins - 2;
+  int32_t k = 2;
+  for (; k + 8 <= end; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, flags + k, sizeof word);
+    for (; word != 0; word &= word - 1) peaks[count++] = k + (std::countr_zero(word) >> 3);
+  }
+  for (; k < end; ++k) {
     peaks[count] = k;
     count += flags[k];
   }

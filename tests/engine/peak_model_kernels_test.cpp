@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <xmmintrin.h>
+
+#include "engine/fixed_rate.h"
 #include "engine/peak_math.h"
 #include "engine/peak_model_kernels.h"
 #include "signal/cpu_features.h"
@@ -86,6 +89,32 @@ TEST(PeakMath, ArcsineBelowHalfIsTheArcsinesSmallBranch) {
   });
   for (const double x : {0.0, -0.0, 0x1p-1074, std::nextafter(0.5, 0.0), -std::nextafter(0.5, 0.0)})
     check(x);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// The sine's quotient by 2 Fs, taken as a double product: the float quotient for
+// every float significand (scaling by a power of two changes neither side), and
+// for a dense sample of the floats whose quotient is subnormal or flushed, with
+// and without the flush-to-zero modes the engine runs in. (Every float, in both
+// modes, was checked offline.)
+TEST(PeakKernels, SineQuotientByTwiceTheRateIsTheFloatQuotient) {
+  auto quotient = [](float ratio) {
+    volatile float rate = fixed_rate::kTwiceSampleRate;  // a real division, not the product
+    return ratio / rate;
+  };
+  int mismatches = 0;
+  auto check = [&](float ratio) {
+    const float ours = peak_kernels::sineOfEstimate(1.0f, ratio);
+    if (!test_support::sameBits(ours, quotient(ratio)) && ++mismatches < 5)
+      ADD_FAILURE() << "ratio " << ratio << ": " << ours << " vs " << quotient(ratio);
+  };
+  sweepFloats(1.0f, std::nextafter(2.0f, 0.0f), 1, check);
+  const unsigned saved = _mm_getcsr();
+  for (const unsigned mode : {saved, saved | 0x8040u}) {
+    _mm_setcsr(mode);
+    sweepFloats(0.0f, 0x1p-108f, 1 << 4, check);
+  }
+  _mm_setcsr(saved);
   EXPECT_EQ(mismatches, 0);
 }
 
