@@ -61,7 +61,8 @@ typedef float Quad __attribute__((vector_size(kQuad * sizeof(float))));
   std::memcpy(samples, &v, sizeof v);
 }
 
-// Each sample's predecessor: the last of `before`, then the first three of `v`.
+// Each sample's predecessor in a stretch's first four: the last of `before`, then
+// the first three of `v`.
 [[gnu::always_inline]] inline Quad laggedByOne(Quad v, Quad before) {
   typedef int32_t Lanes __attribute__((vector_size(kQuad * sizeof(int32_t))));
   return __builtin_shuffle(v, before, Lanes{7, 0, 1, 2});
@@ -181,16 +182,20 @@ void DecomposeEffect::schedule(float** inputs, float** const* outputs, int32_t l
     contiguous = contiguous && outLeftStep[l] == 1 && outRightStep[l] == 1;
   auto mixStretch = [&](int32_t i, int32_t offset, int32_t active) {
     Quad xL[kStretch / kQuad], xR[kStretch / kQuad], dL[kStretch / kQuad], dR[kStretch / kQuad];
-    Quad beforeL = {0.0f, 0.0f, 0.0f, lastLeft};
-    Quad beforeR = {0.0f, 0.0f, 0.0f, lastRight};
-    for (int32_t q = 0; q < kStretch / kQuad; ++q) {
+    // Each sample's predecessor: the sample before the stretch for the first, the
+    // input itself (not yet overwritten, even in place) for the others.
+    xL[0] = loadQuad(inLeft + i);
+    xR[0] = loadQuad(inRight + i);
+    dL[0] = (xL[0] - laggedByOne(xL[0], Quad{0.0f, 0.0f, 0.0f, lastLeft})) * rate;
+    dR[0] = (xR[0] - laggedByOne(xR[0], Quad{0.0f, 0.0f, 0.0f, lastRight})) * rate;
+    for (int32_t q = 1; q < kStretch / kQuad; ++q) {
       xL[q] = loadQuad(inLeft + i + kQuad * q);
       xR[q] = loadQuad(inRight + i + kQuad * q);
-      dL[q] = (xL[q] - laggedByOne(xL[q], beforeL)) * rate;
-      dR[q] = (xR[q] - laggedByOne(xR[q], beforeR)) * rate;
-      beforeL = xL[q];
-      beforeR = xR[q];
+      dL[q] = (xL[q] - loadQuad(inLeft + i + kQuad * q - 1)) * rate;
+      dR[q] = (xR[q] - loadQuad(inRight + i + kQuad * q - 1)) * rate;
     }
+    const float endL = inLeft[i + kStretch - 1];
+    const float endR = inRight[i + kStretch - 1];
     for (int32_t l = 0; l < lanes; ++l) {
       for (int32_t q = 0; q < kStretch / kQuad; ++q) {
         Quad sumL = {};
@@ -212,8 +217,8 @@ void DecomposeEffect::schedule(float** inputs, float** const* outputs, int32_t l
         storeQuad(fillingDerivative[s][1] + k + kQuad * q, dR[q]);
       }
     }
-    lastLeft = beforeL[kQuad - 1];
-    lastRight = beforeR[kQuad - 1];
+    lastLeft = endL;
+    lastRight = endR;
   };
 
   int32_t i = 0;
@@ -229,16 +234,17 @@ void DecomposeEffect::schedule(float** inputs, float** const* outputs, int32_t l
       for (; j + kStretch <= run; j += kStretch) {
         // One read per sample, all taken as the stretch begins: a change lands at
         // the next sample, and a stretch that sees one goes sample by sample.
-        int32_t active[kStretch];
+        int32_t factor[kStretch];
         int32_t changes = 0;
         for (int32_t t = 0; t < kStretch; ++t) {
-          active[t] = build::activeStreams(overlapFactor);
-          changes |= active[t] ^ active[0];
+          factor[t] = overlapFactor;
+          changes |= factor[t] ^ factor[0];
         }
         if (changes == 0) {
-          mixStretch(i + j, j, active[0]);
+          mixStretch(i + j, j, build::activeStreams(factor[0]));
         } else {
-          for (int32_t t = 0; t < kStretch; ++t) mixSample(i + j + t, j + t, active[t]);
+          for (int32_t t = 0; t < kStretch; ++t)
+            mixSample(i + j + t, j + t, build::activeStreams(factor[t]));
         }
       }
     }
