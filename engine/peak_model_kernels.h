@@ -22,10 +22,11 @@ namespace peak_kernels {
 //
 // The float quotient ratio / 2Fs is formed as the double product ratio * (1 / 2Fs)
 // rounded to float, which spares a division and is the same float: the product
-// is within 2^-52 of the quotient, while a float quotient by 88200 (odd part
-// 11025) never lies closer than about 2^-40 to a point where float rounding turns.
-// A test checks every float significand, and the range of tiny quotients.
-inline constexpr double kInverseTwiceSampleRate = 1.0 / static_cast<double>(fixed_rate::kTwiceSampleRate);
+// is within 2^-52 of the quotient, and a float divided by 88200 (odd part 11025)
+// stays about 2^-42 or more, relatively, from any point where float rounding
+// turns. A test checks every float significand, and the range of tiny quotients.
+inline constexpr double kInverseTwiceSampleRate =
+    1.0 / static_cast<double>(fixed_rate::kTwiceSampleRate);
 
 [[gnu::always_inline]] inline float sineOfEstimate(float x, float dx) {
   const float ratio = dx / x;

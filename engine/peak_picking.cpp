@@ -63,7 +63,8 @@ void pickPeaksBatched(const float* X, const float* DX, float* A, float* F,
   std::uint8_t* flags = work.flags;
   peak_kernels::markPeaks(X, estimate, flags, bins, model.binWidth, model.halfBinWidth);
   // The flags are listed eight at a time: a peak stands in about one bin in eight,
-  // so most words hold none or one, and a set byte's position is its bit's.
+  // so most words hold none or one, and (little-endian) a set byte's place in the
+  // word is its lowest set bit's over eight.
   int32_t* peaks = work.peaks;
   int32_t count = 0;
   const int32_t end = bins - 2;
