@@ -11,6 +11,7 @@
 #include "engine/frame_steps.h"
 #include "engine/peak_model_kernels.h"
 #include "engine/peak_picking.h"
+#include "engine/polar_level.h"
 
 namespace {
 
@@ -21,18 +22,15 @@ constexpr float kLevelScale = 20.0f;
 constexpr float kLevelSThreshold = 0.005f;
 constexpr float kFixedSThreshold = 0.1f;
 
-// Windows the frame and, with level sensing, reads its level in the same pass.
-frame_steps::Thresholds windowAndSelectThresholds(float* frame, const float* window,
-                                                  const DecomposeEffect::FrameSettings& settings) {
-  if (!settings.levelSense) {
-    frame_steps::windowInput(frame, window, build::FrameSize, settings.windowMode);
+// The thresholds from the settings or, with level sensing, from the windowed
+// frame's mean level (read while its bins go to polar form).
+frame_steps::Thresholds selectThresholds(const DecomposeEffect::FrameSettings& settings,
+                                         float meanLevel) {
+  if (!settings.levelSense)
     return {settings.dThreshold, settings.sThreshold * kFixedSThreshold};
-  }
-  const float scaled = frame_steps::windowAndSenseLevel(frame, window, build::FrameSize,
-                                                        settings.windowMode, settings.dThreshold,
-                                                        kLevelScale)
-                           .perThreshold *
-                       kLevelSThreshold;
+  const float scaled =
+      frame_steps::levelFromMean(meanLevel, settings.dThreshold, kLevelScale).perThreshold *
+      kLevelSThreshold;
   return {settings.dThreshold, scaled * settings.sThreshold};
 }
 
@@ -47,13 +45,17 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
   nspsbZero(a, bins);
   nspsbZero(peakFrequencyBuffer, bins);
 
-  const frame_steps::Thresholds thresholds =
-      windowAndSelectThresholds(frame, windowBuffer, settings);
+  frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
   frame_steps::windowInput(derivative, windowBuffer, n, settings.windowMode);
-  effectiveSThreshold = thresholds.s;
-
   nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
-  nspcbCartToPolar(spectrum(), x, phaseBuffer, bins);
+  float meanLevel = 0.0f;
+  if (settings.levelSense) {
+    meanLevel = polar_level::cartToPolarSensingLevel(spectrum(), x, phaseBuffer, bins, frame, n);
+  } else {
+    nspcbCartToPolar(spectrum(), x, phaseBuffer, bins);
+  }
+  const frame_steps::Thresholds thresholds = selectThresholds(settings, meanLevel);
+  effectiveSThreshold = thresholds.s;
   nspsRealFftNip(derivative, derivativeSpectrum(), FftOrder, NSP_Forw);
   nspcbMag(derivativeSpectrum(), derivativeMagnitudeBuffer, bins);
 

@@ -3,6 +3,7 @@
 #include "engine/decompose_effect.h"
 #include "engine/fourier_bins.h"
 #include "engine/frame_steps.h"
+#include "engine/polar_level.h"
 
 namespace {
 
@@ -10,17 +11,14 @@ namespace {
 // range meets the size of unscaled transform magnitudes.
 constexpr float kFourierScale = 20.0f;
 
-// The frame takes the input window; then the thresholds come from the settings,
-// or from the windowed frame's mean level when level sensing is on (summed in
-// the same pass as the window).
-frame_steps::Thresholds windowAndSelectThresholds(float* frame, const float* window,
-                                                  const DecomposeEffect::FrameSettings& settings) {
-  if (!settings.levelSense) {
-    frame_steps::windowInput(frame, window, build::FrameSize, settings.windowMode);
+// The frame's thresholds: from the settings, or from the windowed frame's mean
+// level when level sensing is on (read while its bins go to polar form).
+frame_steps::Thresholds selectThresholds(const DecomposeEffect::FrameSettings& settings,
+                                         float meanLevel) {
+  if (!settings.levelSense)
     return {settings.dThreshold * kFourierScale, settings.sThreshold * kFourierScale};
-  }
-  const frame_steps::FrameLevel level = frame_steps::windowAndSenseLevel(
-      frame, window, build::FrameSize, settings.windowMode, settings.dThreshold, kFourierScale);
+  const frame_steps::FrameLevel level =
+      frame_steps::levelFromMean(meanLevel, settings.dThreshold, kFourierScale);
   const float levelS = level.perThreshold * settings.sThreshold;
   return {level.e, levelS * kFourierScale};
 }
@@ -35,13 +33,18 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   float* stochastic = stochasticMagnitudeBuffer;
   float* phase = phaseBuffer;
 
-  const frame_steps::Thresholds thresholds =
-      windowAndSelectThresholds(frame, windowBuffer, settings);
+  frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
+  nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
+  float meanLevel = 0.0f;
+  if (settings.levelSense) {
+    meanLevel =
+        polar_level::cartToPolarSensingLevel(spectrum(), deterministic, phase, bins, frame, n);
+  } else {
+    nspcbCartToPolar(spectrum(), deterministic, phase, bins);
+  }
+  const frame_steps::Thresholds thresholds = selectThresholds(settings, meanLevel);
   effectiveDThreshold = thresholds.d;
   effectiveSThreshold = thresholds.s;
-
-  nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
-  nspcbCartToPolar(spectrum(), deterministic, phase, bins);
 
   // Both parts shaped and back to spectra in one pass over the bins, the second
   // into the derivative's spectrum, which this method has no use for; the

@@ -77,14 +77,14 @@ float meanMagnitude(float* __restrict frame, const float* __restrict window, int
   return static_cast<float>(total / static_cast<double>(n));
 }
 
+}  // namespace
+
 FrameLevel levelFromMean(float mean, float d, float scale) {
   const float e = (mean * d) * scale;
   // e / d is the mean times the scale; with d = 0 that quotient is 0 / 0, so the
   // S threshold takes the value it has for any other d instead.
   return {e, d == 0.0f ? mean * scale : e / d};
 }
-
-}  // namespace
 
 FrameLevel windowAndSenseLevel(float* frame, const float* window, int32_t n, int32_t mode,
                                float d, float scale) {

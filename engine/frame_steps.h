@@ -35,6 +35,8 @@ struct FrameLevel {
   float e;
   float perThreshold;
 };
+// The level from the frame's mean absolute value (as nspsMean gives it).
+FrameLevel levelFromMean(float mean, float d, float scale);
 // windowInput, then the level of the windowed frame, in one pass over it.
 FrameLevel windowAndSenseLevel(float* frame, const float* window, int32_t n, int32_t mode,
                                float d, float scale);

@@ -5,6 +5,7 @@ set(TOVRASK_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/threshold_shaping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fourier_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fourier_bins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/polar_level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wavelet_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/combined_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_steps.cpp
@@ -23,6 +24,7 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/frame_steps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fourier_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fourier_bins.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/polar_level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wavelet_method.cpp
   ${CMAKE_CURRENT_LIST_DIR}/combined_method.cpp
   PROPERTIES COMPILE_OPTIONS "-fno-trapping-math;-fno-math-errno")
