@@ -2,7 +2,6 @@
 // the conversion vectorises; neither option changes a computed value.
 #include "engine/polar_level.h"
 
-#include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 

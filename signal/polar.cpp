@@ -124,15 +124,20 @@ namespace signal_polar {
                                       const float* phases, SCplx* firstTarget,                 \
                                       SCplx* secondTarget, int n) {                            \
     polarPairToCartLoop(first, second, phases, firstTarget, secondTarget, n);                  \
-  }                                                                                            \
-  attributes void magnitude##suffix(const SCplx* source, float* magnitudes, int n) {               \
-    magnitudeLoop(source, magnitudes, n);                                                      \
   }
 
 TOVRASK_POLAR_BUILD(Portable, )
 TOVRASK_POLAR_BUILD(Avx2, [[gnu::target("avx2")]])
 TOVRASK_POLAR_BUILD(Avx512, [[gnu::target("avx512f,avx512vl,prefer-vector-width=512")]])
 #undef TOVRASK_POLAR_BUILD
+
+// The AVX-512 build of the magnitudes has code of its own (magnitude_avx512.cpp).
+void magnitudePortable(const SCplx* source, float* magnitudes, int n) {
+  magnitudeLoop(source, magnitudes, n);
+}
+[[gnu::target("avx2")]] void magnitudeAvx2(const SCplx* source, float* magnitudes, int n) {
+  magnitudeLoop(source, magnitudes, n);
+}
 
 }  // namespace signal_polar
 

@@ -336,6 +336,64 @@ TEST(Polar, InstructionSetBuildsAgreeBitForBit) {
   if (!any) GTEST_SKIP() << "this processor has neither AVX2 nor AVX-512";
 }
 
+// Bins whose root in double lies within a few double ulps of a point halfway
+// between two floats (0: exactly on it, where rounding the double root to float
+// rounds twice), or just either side of the distance below which the AVX-512
+// build stops trusting its estimate of the root (found by search; the number is
+// the root's offset from the halfway point in double ulps). Each sits in a block
+// of sixteen bins whose other roots are exact, so that no neighbour sends the
+// block down the exact path on its behalf.
+TEST(Polar, MagnitudesNearHalfwayBetweenFloatsAgreeInEveryBuild) {
+  const SCplx awkward[] = {
+      {0x1.bbf778p+9f, -0x1.a059c6p+9f},  // 0
+      {0x1.3edc62p+0f, 0x1.a925d8p+0f},   // 0, and the estimate falls on the other side
+      {0x1.7c8c0ap+0f, 0x1.a456dp+0f},    // 0
+      {0x1.ea4ee8p+0f, 0x1.c94406p+0f},   // 0
+      {0x1.8d826p+8f, 0x1.e8917p+7f},     // -4
+      {0x1.eaffb2p+0f, 0x1.c41042p+0f},   // 6
+      {-0x1.3719ap+5f, 0x1.5b975p+7f},    // -6
+      {0x1.3aa592p+0f, 0x1.a3876ap+0f},   // 8
+      {0x1.eedcc4p+0f, 0x1.73258ep+0f},   // 26
+      {0x1.8bfefp+0f, 0x1.9062acp+0f},    // -36
+      {0x1.619d9p+7f, 0x1.4defap+7f},     // 1006
+      {0x1.89d564p+9f, -0x1.e5caacp+8f},  // 1040
+      {0x1.6a3922p+0f, 0x1.e9c044p+0f},   // 1049
+      {0x1.8518e2p+0f, 0x1.8357e8p+0f},   // 1074
+  };
+  std::vector<SCplx> values;
+  for (const SCplx& bin : awkward) {
+    values.push_back(bin);
+    values.insert(values.end(), 15, SCplx{3.0f, -4.0f});
+  }
+  const int n = static_cast<int>(values.size());
+  std::vector<float> expected(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double re = values[i].re;
+    const double im = values[i].im;
+    expected[i] = static_cast<float>(std::sqrt(re * re + im * im));
+  }
+  struct Build {
+    const char* name;
+    bool available;
+    decltype(&signal_polar::magnitudePortable) magnitude;
+  };
+  const Build builds[] = {
+      {"baseline", true, signal_polar::magnitudePortable},
+      {"AVX2", signal_cpu::hasAvx2(), signal_polar::magnitudeAvx2},
+      {"AVX-512", signal_cpu::hasAvx512(), signal_polar::magnitudeAvx512},
+  };
+  for (const Build& build : builds) {
+    if (!build.available) continue;
+    std::vector<float> got(values.size());
+    build.magnitude(values.data(), got.data(), n);
+    for (std::size_t i = 0; i < values.size(); i += 16) {
+      EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(float)), 0)
+          << build.name << ": " << values[i].re << ", " << values[i].im << " gives " << got[i]
+          << ", not " << expected[i];
+    }
+  }
+}
+
 // The paired conversion is the single one twice, bit for bit: on the phases that
 // take the vector path and those that take the library's (NaN, infinity, past
 // the limit), with separate arrays and with outputs written over the inputs.
