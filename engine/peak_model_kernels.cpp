@@ -4,6 +4,11 @@
 // changes a computed value.
 #include "engine/peak_model_kernels.h"
 
+#include <immintrin.h>
+
+#include <bit>
+#include <cstring>
+
 #include "signal/cpu_features.h"
 
 namespace {
@@ -40,6 +45,13 @@ namespace {
                       peak_kernels::nearBinCentre(estimates[k], k, binWidth, halfBinWidth);
     flags[k] = peak ? 1 : 0;
   }
+}
+
+// (An integer flag, so the scan runs a vector of bins at a time.)
+[[gnu::always_inline]] inline bool zeroLoop(const float* __restrict x, int32_t n) {
+  int32_t zeros = 0;
+  for (int32_t j = 0; j < n; ++j) zeros |= x[j] == 0.0f ? 1 : 0;
+  return zeros != 0;
 }
 
 [[gnu::always_inline]] inline void distanceLoop(const int32_t* __restrict peaks,
@@ -112,6 +124,8 @@ void markPeaksPortable(const float* x, const float* e, std::uint8_t* flags, int3
                                            int32_t n, float width, float half) {
   markLoop(x, e, flags, n, width, half);
 }
+bool anyZeroPortable(const float* x, int32_t n) { return zeroLoop(x, n); }
+[[gnu::target("avx2")]] bool anyZeroAvx2(const float* x, int32_t n) { return zeroLoop(x, n); }
 void lobeDistancesPortable(const int32_t* peaks, const float* estimates, float* distances,
                            int32_t count, float binsPerHertz) {
   distanceLoop(peaks, estimates, distances, count, binsPerHertz);
@@ -148,6 +162,7 @@ TOVRASK_AVX512 void markPeaksAvx512(const float* x, const float* e, std::uint8_t
                                     float width, float half) {
   markLoop(x, e, flags, n, width, half);
 }
+TOVRASK_AVX512 bool anyZeroAvx512(const float* x, int32_t n) { return zeroLoop(x, n); }
 TOVRASK_AVX512 void lobeDistancesAvx512(const int32_t* peaks, const float* estimates,
                                         float* distances, int32_t count, float binsPerHertz) {
   distanceLoop(peaks, estimates, distances, count, binsPerHertz);
@@ -161,6 +176,57 @@ TOVRASK_AVX512 void hannLobesAvx512(const float* d, float* l, int32_t n, float p
 }
 #undef TOVRASK_AVX512
 
+// A peak stands in about one bin in eight. The portable build reads the flags
+// eight at a time: most words hold none or one, and (little-endian) a set byte's
+// place in the word is its lowest set bit's over eight.
+int32_t listPeaksPortable(const std::uint8_t* flags, int32_t begin, int32_t end, int32_t* peaks) {
+  int32_t count = 0;
+  int32_t k = begin;
+  for (; k + 8 <= end; k += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, flags + k, sizeof word);
+    for (; word != 0; word &= word - 1) peaks[count++] = k + (std::countr_zero(word) >> 3);
+  }
+  for (; k < end; ++k) {
+    peaks[count] = k;
+    count += flags[k];
+  }
+  return count;
+}
+
+// The AVX-512 build takes sixteen flags at a time without a branch on them (the
+// word loop's branches follow the noise in the flags and mispredict): the bins of
+// the set flags are compressed to the front of a vector and stored, as many as
+// there are, behind the list so far.
+[[gnu::target("avx512f,popcnt")]] int32_t listPeaksAvx512(const std::uint8_t* flags,
+                                                          int32_t begin, int32_t end,
+                                                          int32_t* peaks) {
+  const __m512i offsets = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  int32_t count = 0;
+  int32_t k = begin;
+  for (; k + 16 <= end; k += 16) {
+    const __m512i bytes =
+        _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + k)));
+    const __mmask16 set = _mm512_test_epi32_mask(bytes, bytes);
+    const __m512i bins = _mm512_add_epi32(_mm512_set1_epi32(k), offsets);
+    const int32_t found = std::popcount(static_cast<unsigned>(set));
+    _mm512_mask_storeu_epi32(peaks + count, static_cast<__mmask16>((1u << found) - 1u),
+                             _mm512_maskz_compress_epi32(set, bins));
+    count += found;
+  }
+  for (; k < end; ++k) {
+    peaks[count] = k;
+    count += flags[k];
+  }
+  return count;
+}
+
+int32_t listPeaks(const std::uint8_t* flags, int32_t begin, int32_t end, int32_t* peaks) {
+  if (end <= begin) return 0;
+  return (signal_cpu::hasAvx512() ? listPeaksAvx512 : listPeaksPortable)(flags, begin, end,
+                                                                          peaks);
+}
+
 void estimateFrequencies(const float* x, const float* dx, float* estimates, int32_t n,
                          float rateOverPi) {
   signal_cpu::bestKernel(estimateFrequenciesAvx512, estimateFrequenciesAvx2, estimateFrequenciesPortable)(x, dx, estimates, n,
@@ -171,6 +237,11 @@ void markPeaks(const float* x, const float* estimates, std::uint8_t* flags, int3
                float binWidth, float halfBinWidth) {
   signal_cpu::bestKernel(markPeaksAvx512, markPeaksAvx2, markPeaksPortable)(x, estimates, flags, n, binWidth,
                                                            halfBinWidth);
+}
+
+bool anyZero(const float* x, int32_t n) {
+  if (n <= 0) return false;
+  return signal_cpu::bestKernel(anyZeroAvx512, anyZeroAvx2, anyZeroPortable)(x, n);
 }
 
 void lobeDistances(const int32_t* peaks, const float* estimates, float* distances, int32_t count,

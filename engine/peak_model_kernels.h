@@ -135,6 +135,9 @@ inline constexpr float kSilentMagnitude = 1e-12f;
   return r < threshold ? 0.0f : r;
 }
 
+// Whether any of x[0..n) is zero (of either sign).
+bool anyZero(const float* x, int32_t n);
+
 // estimates[j] = frequencyEstimate(x[j], dx[j]) for j < n; no x may be zero.
 void estimateFrequencies(const float* x, const float* dx, float* estimates, int32_t n,
                          float rateOverPi);
@@ -162,6 +165,12 @@ void hannLobes(const float* distances, float* lobes, int32_t n, float pi, float 
 // every value below the threshold becomes 0.
 void lobeAmplitudes(const int32_t* peaks, const float* x, float* lobes, int32_t count,
                     float threshold);
+
+// Lists the bins k in [begin, end) whose flag is set, in increasing order, into
+// peaks; returns how many. flags holds 0 or 1 per bin; peaks has room for one
+// entry more than the list (the scalar tail writes each candidate before it
+// counts it).
+int32_t listPeaks(const std::uint8_t* flags, int32_t begin, int32_t end, int32_t* peaks);
 
 // The builds behind each batch call, for the tests that check they agree.
 void estimateFrequenciesPortable(const float* x, const float* dx, float* estimates, int32_t n,
@@ -191,5 +200,10 @@ void lobeDistancesAvx512(const int32_t* peaks, const float* estimates, float* di
 void lobeAmplitudesAvx512(const int32_t* peaks, const float* x, float* lobes, int32_t count,
                           float threshold);
 void hannLobesAvx512(const float* distances, float* lobes, int32_t n, float pi, float twoPi);
+bool anyZeroPortable(const float* x, int32_t n);
+bool anyZeroAvx2(const float* x, int32_t n);
+bool anyZeroAvx512(const float* x, int32_t n);
+int32_t listPeaksPortable(const std::uint8_t* flags, int32_t begin, int32_t end, int32_t* peaks);
+int32_t listPeaksAvx512(const std::uint8_t* flags, int32_t begin, int32_t end, int32_t* peaks);
 
 }  // namespace peak_kernels

@@ -2,9 +2,6 @@
 // and -fno-math-errno like the kernels; neither option changes a computed value.
 #include "engine/peak_picking.h"
 
-#include <bit>
-#include <cstring>
-
 #include "engine/peak_model_kernels.h"
 
 namespace peak_picking {
@@ -14,10 +11,7 @@ void pickPeaks(float* X, const float* DX, float* A, float* F, const PeakModel& m
   if (model.bins - 2 <= 2) return;
   // A zero magnitude is replaced while peaks are picked, which later candidates
   // may see; only then must the bins be taken strictly one after another.
-  // (An integer flag, so the scan runs a vector of bins at a time.)
-  int32_t zeros = 0;
-  for (int32_t j = 0; j < model.bins; ++j) zeros |= X[j] == 0.0f ? 1 : 0;
-  if (zeros != 0)
+  if (peak_kernels::anyZero(X, model.bins))
     pickPeaksInOrder(X, DX, A, F, model);
   else
     pickPeaksBatched(X, DX, A, F, model, work);
@@ -60,24 +54,9 @@ void pickPeaksBatched(const float* X, const float* DX, float* A, float* F,
   float* estimate = work.estimates;
   peak_kernels::estimateFrequencies(X, DX, estimate, bins, model.rateOverPi);
 
-  std::uint8_t* flags = work.flags;
-  peak_kernels::markPeaks(X, estimate, flags, bins, model.binWidth, model.halfBinWidth);
-  // The flags are listed eight at a time: a peak stands in about one bin in eight,
-  // so most words hold none or one, and (little-endian) a set byte's place in the
-  // word is its lowest set bit's over eight.
+  peak_kernels::markPeaks(X, estimate, work.flags, bins, model.binWidth, model.halfBinWidth);
   int32_t* peaks = work.peaks;
-  int32_t count = 0;
-  const int32_t end = bins - 2;
-  int32_t k = 2;
-  for (; k + 8 <= end; k += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, flags + k, sizeof word);
-    for (; word != 0; word &= word - 1) peaks[count++] = k + (std::countr_zero(word) >> 3);
-  }
-  for (; k < end; ++k) {
-    peaks[count] = k;
-    count += flags[k];
-  }
+  const int32_t count = peak_kernels::listPeaks(work.flags, 2, bins - 2, peaks);
 
   float* lobe = work.lobes;
   peak_kernels::lobeDistances(peaks, estimate, work.distances, count, model.binsPerHertz);

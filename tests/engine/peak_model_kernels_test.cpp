@@ -2,6 +2,7 @@
 // (both instruction-set builds) against the one-value functions they vectorise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -262,6 +263,101 @@ TEST(PeakKernels, MarksFollowThePeakRule) {
     }
     EXPECT_EQ(flags[0], 7) << "outside the range nothing is written";
     EXPECT_EQ(flags[kBins - 1], 7);
+  }
+}
+
+// The list of flagged bins, in order, from every build: flags as sparse as noise
+// gives them, as dense as peaks can stand (one bin in three), none, and runs that
+// end inside a vector or before the first one.
+TEST(PeakKernels, ListsTheFlaggedBinsInOrder) {
+  struct Lister {
+    const char* name;
+    bool available;
+    int32_t (*list)(const std::uint8_t*, int32_t, int32_t, int32_t*);
+  };
+  const Lister listers[] = {
+      {"portable", true, peak_kernels::listPeaksPortable},
+      {"avx512", signal_cpu::hasAvx512(), peak_kernels::listPeaksAvx512},
+      {"dispatched", true, peak_kernels::listPeaks},
+  };
+  struct Pattern {
+    const char* name;
+    int32_t bins;
+    int32_t begin;
+    int32_t end;
+    int (*flag)(int32_t k, test_support::NoiseSource& random);
+  };
+  const Pattern patterns[] = {
+      {"noise, one in eight", 2049, 2, 2047,
+       [](int32_t, test_support::NoiseSource& r) { return r.unit() < 0.125f ? 1 : 0; }},
+      {"noise, one in two", 513, 2, 511,
+       [](int32_t, test_support::NoiseSource& r) { return r.unit() < 0.5f ? 1 : 0; }},
+      {"every third bin", 2049, 2, 2047, [](int32_t k, test_support::NoiseSource&) {
+         return k % 3 == 0 ? 1 : 0;
+       }},
+      {"none", 1025, 2, 1023, [](int32_t, test_support::NoiseSource&) { return 0; }},
+      {"all, a range inside a vector's length", 40, 5, 17,
+       [](int32_t, test_support::NoiseSource&) { return 1; }},
+      {"all, fewer than a vector", 12, 2, 10,
+       [](int32_t, test_support::NoiseSource&) { return 1; }},
+      {"the last bin of the range only", 100, 2, 98,
+       [](int32_t k, test_support::NoiseSource&) { return k == 97 ? 1 : 0; }},
+      {"empty range", 10, 5, 5, [](int32_t, test_support::NoiseSource&) { return 1; }},
+  };
+  for (const Pattern& pattern : patterns) {
+    test_support::NoiseSource random(31);
+    std::vector<std::uint8_t> flags(pattern.bins);
+    for (int32_t k = 0; k < pattern.bins; ++k) flags[k] = static_cast<std::uint8_t>(pattern.flag(k, random));
+    std::vector<int32_t> expected;
+    for (int32_t k = pattern.begin; k < pattern.end; ++k)
+      if (flags[k] != 0) expected.push_back(k);
+    for (const Lister& lister : listers) {
+      if (!lister.available) continue;
+      std::vector<int32_t> peaks(expected.size() + 1, -1);  // room for one more, as promised
+      const int32_t count = lister.list(flags.data(), pattern.begin, pattern.end, peaks.data());
+      const std::string where = std::string(lister.name) + ", " + pattern.name;
+      ASSERT_EQ(count, static_cast<int32_t>(expected.size())) << where;
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), peaks.begin())) << where;
+    }
+  }
+}
+
+// The scan that sends a frame with a silent bin down the one-bin-at-a-time path:
+// a zero of either sign anywhere (first, last, inside a vector, in the remainder)
+// is found; NaN, subnormals and the smallest normals are not zeros.
+TEST(PeakKernels, FindsAZeroMagnitudeAnywhere) {
+  struct Scanner {
+    const char* name;
+    bool available;
+    bool (*scan)(const float*, int32_t);
+  };
+  const Scanner scanners[] = {
+      {"portable", true, peak_kernels::anyZeroPortable},
+      {"avx2", signal_cpu::hasAvx2(), peak_kernels::anyZeroAvx2},
+      {"avx512", signal_cpu::hasAvx512(), peak_kernels::anyZeroAvx512},
+      {"dispatched", true, peak_kernels::anyZero},
+  };
+  struct Case {
+    int32_t n;
+    int32_t at;  // where the zero goes; -1 for none
+    float value;
+  };
+  const Case cases[] = {
+      {2049, -1, 0.0f},  {2049, 0, 0.0f},       {2049, 2048, -0.0f}, {2049, 1000, 0.0f},
+      {513, 512, 0.0f},  {7, 6, -0.0f},          {1, 0, 0.0f},        {0, -1, 0.0f},
+      {2049, 5, kNaN},   {2049, 6, test_support::kSmallestSubnormal},
+      {2049, 7, std::numeric_limits<float>::min()},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> x(static_cast<std::size_t>(c.n) + 1, 0.0f);  // a zero just past the end
+    for (int32_t j = 0; j < c.n; ++j) x[j] = 1.0f + static_cast<float>(j % 5);
+    if (c.at >= 0) x[c.at] = c.value;
+    const bool expected = c.at >= 0 && c.value == 0.0f;
+    for (const Scanner& scanner : scanners) {
+      if (!scanner.available) continue;
+      EXPECT_EQ(scanner.scan(x.data(), c.n), expected)
+          << scanner.name << ", " << c.n << " bins, " << c.value << " at " << c.at;
+    }
   }
 }
 
