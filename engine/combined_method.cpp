@@ -71,7 +71,9 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
   // inverse transforms may then consume both.
   SCplx* residualSpectrum = derivativeSpectrum();
   polarPairToCartesian(a, x, phaseBuffer, spectrum(), residualSpectrum, bins);
-  inverseRealFftConsuming(spectrum(), deterministicBuffer, FftOrder);
+  // The residual must be at its level before it is shrunk; the model's 1/n is left
+  // to the mix, which reads every sample anyway.
+  unscaledInverseRealFftConsuming(spectrum(), deterministicBuffer, FftOrder);
   inverseRealFftConsuming(residualSpectrum, stochasticBuffer, FftOrder);
 
   const frame_steps::FrameWavelet wavelet(&waveletState, settings.wavelet, FftOrder);
@@ -86,7 +88,9 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
     nspsbZero(stochasticBuffer, n);
   }
 
-  finishFrame(frame, settings);
+  FrameSettings scaled = settings;
+  scaled.gains.deterministicScale = inverseScale(n);
+  finishFrame(frame, scaled);
 }
 
 void DecomposeEffect::pickPeaks(float* X, const float* DX, float* A, float* F) {

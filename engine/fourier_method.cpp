@@ -56,6 +56,7 @@ void DecomposeEffect::decomposeFourier(float* frame) {
   unscaledInverseRealFftConsuming(spectrum(), deterministicBuffer, FftOrder);
   unscaledInverseRealFftConsuming(stochasticSpectrum, stochasticBuffer, FftOrder);
   FrameSettings scaled = settings;
-  scaled.gains.partScale = inverseScale(n);
+  scaled.gains.deterministicScale = inverseScale(n);
+  scaled.gains.stochasticScale = inverseScale(n);
   finishFrame(frame, scaled);
 }

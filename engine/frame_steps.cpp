@@ -110,36 +110,29 @@ namespace {
 // used: each part (first brought to its level, where the inverse transform left
 // that to the mix) scaled by its gain, the stochastic part plus the
 // deterministic one, the frame plus that sum, then the window.
-struct MixedValue {
-  float deterministic;
-  float stochastic;
-  float frame;
-};
 template <bool kWindowed, bool kScaled>
-[[gnu::always_inline]] inline MixedValue mixValue(float frame, float deterministic,
-                                                  float stochastic, Gains gains, float window) {
-  const float dLevel = kScaled ? deterministic * gains.partScale : deterministic;
-  const float sLevel = kScaled ? stochastic * gains.partScale : stochastic;
+[[gnu::always_inline]] inline float mixValue(float frame, float deterministic, float stochastic,
+                                             Gains gains, float window) {
+  const float dLevel = kScaled ? deterministic * gains.deterministicScale : deterministic;
+  const float sLevel = kScaled ? stochastic * gains.stochasticScale : stochastic;
   const float d = dLevel * gains.deterministic;
   const float s = sLevel * gains.stochastic;
   const float f = frame * gains.original;
   const float parts = s + d;
   const float mixed = f + parts;
-  return {d, parts, kWindowed ? mixed * window : mixed};
+  return kWindowed ? mixed * window : mixed;
 }
 
+// Only the frame is written back: nothing reads the parts after the mix, and two
+// streams of stores fewer are most of what this pass costs beyond its loads.
 template <bool kWindowed, bool kScaled>
 [[gnu::always_inline]] inline void mixInPlace(float* __restrict frame,
-                                              float* __restrict deterministic,
-                                              float* __restrict stochastic, int32_t n,
+                                              const float* __restrict deterministic,
+                                              const float* __restrict stochastic, int32_t n,
                                               Gains gains, const float* __restrict window) {
-  for (int32_t i = 0; i < n; ++i) {
-    const MixedValue v = mixValue<kWindowed, kScaled>(frame[i], deterministic[i], stochastic[i],
-                                                      gains, kWindowed ? window[i] : 1.0f);
-    deterministic[i] = v.deterministic;
-    stochastic[i] = v.stochastic;
-    frame[i] = v.frame;
-  }
+  for (int32_t i = 0; i < n; ++i)
+    frame[i] = mixValue<kWindowed, kScaled>(frame[i], deterministic[i], stochastic[i], gains,
+                                            kWindowed ? window[i] : 1.0f);
 }
 
 template <bool kWindowed, bool kScaled>
@@ -150,14 +143,14 @@ template <bool kWindowed, bool kScaled>
                                            Gains gains, const float* __restrict window) {
   for (int32_t i = 0; i < n; ++i)
     target[i] = mixValue<kWindowed, kScaled>(frame[i], deterministic[i], stochastic[i], gains,
-                                             kWindowed ? window[i] : 1.0f)
-                    .frame;
+                                             kWindowed ? window[i] : 1.0f);
 }
 
-// A part scale of exactly 1 is left out: x * 1 is x.
+// Part scales of exactly 1 are left out: x * 1 is x (a NaN stays NaN, and a
+// subnormal that the processor reads as zero is that zero either way).
 template <template <bool, bool> class Loop, typename... Args>
-[[gnu::always_inline]] inline void mixVariant(bool windowed, float partScale, Args... args) {
-  const bool scaled = partScale != 1.0f;
+[[gnu::always_inline]] inline void mixVariant(bool windowed, const Gains& gains, Args... args) {
+  const bool scaled = gains.deterministicScale != 1.0f || gains.stochasticScale != 1.0f;
   if (windowed) {
     if (scaled) Loop<true, true>::run(args...);
     else Loop<true, false>::run(args...);
@@ -190,13 +183,13 @@ struct Into {
 #define TOVRASK_MIX_BUILD(suffix, attributes)                                                      \
   attributes void mixParts##suffix(float* frame, float* deterministic, float* stochastic,          \
                                    int32_t n, Gains gains, const float* window, int32_t mode) {    \
-    mixVariant<InPlace>(windowsOutput(mode), gains.partScale, frame, deterministic, stochastic, n, \
-                        gains, window);                                                            \
+    mixVariant<InPlace>(windowsOutput(mode), gains, frame, deterministic, stochastic, n, gains,    \
+                        window);                                                                   \
   }                                                                                                \
   attributes void mixPartsInto##suffix(float* target, const float* frame,                          \
                                        const float* deterministic, const float* stochastic,        \
                                        int32_t n, Gains gains, const float* window, int32_t mode) { \
-    mixVariant<Into>(windowsOutput(mode), gains.partScale, target, frame, deterministic,           \
+    mixVariant<Into>(windowsOutput(mode), gains, target, frame, deterministic,                     \
                      stochastic, n, gains, window);                                                \
   }
 

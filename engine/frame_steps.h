@@ -58,19 +58,20 @@ void shapeParts(ValueKind kind, float* deterministic, float* stochastic, int32_t
 // towards 0 by it (the deterministic side of the Shift shape).
 void shrinkSmallValues(ValueKind kind, float* values, int32_t n, float threshold);
 
-// The gains of the three parts, read once for the frame, and the factor that
-// brings both parts to the frame's level before their gains: 1 once the inverse
-// transforms have scaled them, 1/n where the mix does that for them.
+// The gains of the three parts, read once for the frame, and the factors that
+// bring each part to the frame's level before its gain: 1 once the inverse
+// transform has scaled it, 1/n where the mix does that for it.
 struct Gains {
   float original;
   float deterministic;
   float stochastic;
-  float partScale = 1.0f;
+  float deterministicScale = 1.0f;
+  float stochasticScale = 1.0f;
 };
 
 // The end of every frame: the deterministic and stochastic parts and the frame
 // itself, each at its gain, summed into the frame, which then takes the window
-// where the mode asks for it on output. Both parts are used up as scratch.
+// where the mode asks for it on output. The parts are only read.
 void mixParts(float* frame, float* deterministic, float* stochastic, int32_t n, Gains gains,
               const float* window, int32_t mode);
 

@@ -67,7 +67,8 @@ void DecomposeEffect::finishFrame(float* frame, const FrameSettings& settings) {
     for (int32_t lane = 0; lane < laneCount; ++lane) {
       const part_lanes::LaneGains& g = laneGains[lane];
       const frame_steps::Gains gains{g.original, g.deterministic, g.stochastic,
-                                     settings.gains.partScale};
+                                     settings.gains.deterministicScale,
+                                     settings.gains.stochasticScale};
       frame_steps::mixPartsInto(laneTargets[lane], frame, deterministicBuffer, stochasticBuffer,
                                 FrameSize, gains, windowBuffer, settings.windowMode);
     }

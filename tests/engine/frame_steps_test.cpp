@@ -68,9 +68,10 @@ TEST(FrameSteps, EveryBuildOfTheMixAgreesWithTheBaselineBitForBit) {
       {"chosen", true, frame_steps::mixParts, frame_steps::mixPartsInto},
   };
   const frame_steps::Gains gainsTable[] = {
-      {0.5f, 1.0f, 0.25f},                  // parts already at their level
-      {0.5f, 1.0f, 0.25f, 1.0f / 4096.0f},  // parts scaled by the mix
-      {-1.0f, 3.0f, 1e-20f, 0.5f},
+      {0.5f, 1.0f, 0.25f},                                  // parts already at their level
+      {0.5f, 1.0f, 0.25f, 1.0f / 4096.0f, 1.0f / 4096.0f},  // both parts scaled by the mix
+      {0.5f, 1.0f, 0.25f, 1.0f / 1024.0f},                  // the deterministic part only
+      {-1.0f, 3.0f, 1e-20f, 0.5f, 2.0f},
   };
   for (const int n : {4096, 1024, 19}) {
     for (const int32_t mode : {kWindowNone, kWindowOutput, kWindowBoth}) {
@@ -83,11 +84,13 @@ TEST(FrameSteps, EveryBuildOfTheMixAgreesWithTheBaselineBitForBit) {
           if (!build.available) continue;
           const Mixed got = mix(build.inPlace, build.into, n, gains, mode);
           const std::string where = std::string(build.name) + ", n " + std::to_string(n) +
-                                    ", mode " + std::to_string(mode) + ", part scale " +
-                                    std::to_string(gains.partScale);
+                                    ", mode " + std::to_string(mode) + ", part scales " +
+                                    std::to_string(gains.deterministicScale) + ", " +
+                                    std::to_string(gains.stochasticScale);
           EXPECT_TRUE(sameBits(got.frame, expected.frame)) << where;
-          EXPECT_TRUE(sameBits(got.deterministic, expected.deterministic)) << where;
-          EXPECT_TRUE(sameBits(got.stochastic, expected.stochastic)) << where;
+          // The parts are only read.
+          EXPECT_TRUE(sameBits(got.deterministic, samples(n, 2))) << where;
+          EXPECT_TRUE(sameBits(got.stochastic, samples(n, 3))) << where;
           EXPECT_TRUE(sameBits(got.target, expected.target)) << where;
         }
       }
@@ -147,20 +150,28 @@ TEST(FrameSteps, MixPartScaleIsScalingThePartsFirst) {
   const int n = 1024;
   const float scale = 1.0f / static_cast<float>(n);
   const std::vector<float> window = samples(n, 4);
-  std::vector<float> frame = samples(n, 1), deterministic = samples(n, 2),
-                     stochastic = samples(n, 3);
-  std::vector<float> scaledFrame = frame, scaledD = deterministic, scaledS = stochastic;
-  for (int i = 0; i < n; ++i) {
-    scaledD[static_cast<std::size_t>(i)] *= scale;
-    scaledS[static_cast<std::size_t>(i)] *= scale;
+  // Both parts left unscaled by their inverse transforms (the Fourier method),
+  // and the deterministic part alone (the Combined method).
+  struct Scales {
+    float deterministic;
+    float stochastic;
+  };
+  for (const Scales scales : {Scales{scale, scale}, Scales{scale, 1.0f}}) {
+    std::vector<float> frame = samples(n, 1), deterministic = samples(n, 2),
+                       stochastic = samples(n, 3);
+    std::vector<float> scaledFrame = frame, scaledD = deterministic, scaledS = stochastic;
+    for (int i = 0; i < n; ++i) {
+      scaledD[static_cast<std::size_t>(i)] *= scales.deterministic;
+      scaledS[static_cast<std::size_t>(i)] *= scales.stochastic;
+    }
+    frame_steps::mixParts(scaledFrame.data(), scaledD.data(), scaledS.data(), n,
+                          {0.5f, 2.0f, 0.75f}, window.data(), kWindowBoth);
+    frame_steps::mixParts(frame.data(), deterministic.data(), stochastic.data(), n,
+                          {0.5f, 2.0f, 0.75f, scales.deterministic, scales.stochastic},
+                          window.data(), kWindowBoth);
+    const std::string where = "stochastic scale " + std::to_string(scales.stochastic);
+    EXPECT_TRUE(sameBits(frame, scaledFrame)) << where;
   }
-  frame_steps::mixParts(scaledFrame.data(), scaledD.data(), scaledS.data(), n, {0.5f, 2.0f, 0.75f},
-                        window.data(), kWindowBoth);
-  frame_steps::mixParts(frame.data(), deterministic.data(), stochastic.data(), n,
-                        {0.5f, 2.0f, 0.75f, scale}, window.data(), kWindowBoth);
-  EXPECT_TRUE(sameBits(frame, scaledFrame));
-  EXPECT_TRUE(sameBits(deterministic, scaledD));
-  EXPECT_TRUE(sameBits(stochastic, scaledS));
 }
 
 // The level as it was summed before the window joined its pass: the window on
