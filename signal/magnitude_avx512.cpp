@@ -1,20 +1,23 @@
 // The AVX-512 build of nspcbMag's loop: each bin's |re + i im| as the other
 // builds give it, (float) sqrt(re^2 + im^2) with the sum and the root in double,
-// without the double square root where that can be proved safe.
+// with half the double square roots replaced where that can be proved safe.
 //
-// The loop has nothing to do but the root, so the divider, which takes the
-// double roots, sets its speed. Here the root comes from the reciprocal square
-// root estimate and two Goldschmidt steps on the multiply-add units instead:
-// within 2^-50 of the true root, so it rounds to the same float as the correctly
-// rounded double root unless the root lies within about 2^-49 of a point halfway
-// between two floats. The low 29 bits of the double estimate (the bits a float
-// drops) tell how far it lies from such a point; a vector with any bin within
-// 2^-42 of one, or with a sum the estimate does not take (0 aside: NaN,
-// infinity, or a root below the normal floats or near their end), is done
-// exactly instead. So the result is the double root's, bit for bit.
+// The loop has nothing to do but the roots, so the divider, which takes the
+// double roots, sets its speed. Of every sixteen bins, eight still go to the
+// divider; the other eight take their roots from the reciprocal square root
+// estimate and two Goldschmidt steps on the multiply-add units, which work
+// meanwhile (all sixteen that way would leave those units the slower side).
+// The estimate is within 2^-50 of the true root, so it rounds to the same float
+// as the correctly rounded double root unless the root lies within about 2^-49
+// of a point halfway between two floats. The low 29 bits of the double estimate
+// (the bits a float drops) tell how far it lies from such a point; a block with
+// any bin within 2^-42 of one, or with a sum the estimate does not take (0 aside:
+// NaN, infinity, or a root below the normal floats or near their end), is done
+// the scalar way instead. So the result is the double root's, bit for bit.
 #include <immintrin.h>
 
 #include <cstdint>
+#include <limits>
 
 #include "signal/polar_kernels.h"
 #include "signal/polar_values.h"
@@ -67,6 +70,16 @@ struct Roots {
   return {_mm512_maskz_cvtpd_ps(0xFF, y), trusted == 0xFF};
 }
 
+// Eight sums to eight float roots by the double square root itself, for the
+// bins the divider takes while the multiply-add units estimate the others; a sum
+// that is not finite goes the scalar way (an infinite part's magnitude is
+// infinite even beside a NaN).
+[[gnu::always_inline, gnu::target("avx512f,avx512vl")]] inline Roots exactRoots(__m512d sum) {
+  const __mmask8 finite =
+      _mm512_cmp_pd_mask(sum, _mm512_set1_pd(std::numeric_limits<double>::max()), _CMP_LE_OQ);
+  return {_mm512_maskz_cvtpd_ps(0xFF, _mm512_maskz_sqrt_pd(0xFF, sum)), finite == 0xFF};
+}
+
 // Eight bins' real (or imaginary) parts, from sixteen interleaved floats, in double.
 [[gnu::always_inline, gnu::target("avx512f,avx512vl")]] inline __m512d widen(const float* pairs,
                                                                             __m256i index) {
@@ -96,7 +109,7 @@ namespace signal_polar {
     const __m512d low = _mm512_add_pd(_mm512_mul_pd(reLow, reLow), _mm512_mul_pd(imLow, imLow));
     const __m512d high =
         _mm512_add_pd(_mm512_mul_pd(reHigh, reHigh), _mm512_mul_pd(imHigh, imHigh));
-    const Roots a = estimateRoots(low);
+    const Roots a = exactRoots(low);
     const Roots b = estimateRoots(high);
     if (a.exact && b.exact) {
       _mm256_storeu_ps(magnitudes + i, a.values);

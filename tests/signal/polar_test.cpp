@@ -340,9 +340,10 @@ TEST(Polar, InstructionSetBuildsAgreeBitForBit) {
 // between two floats (0: exactly on it, where rounding the double root to float
 // rounds twice), or just either side of the distance below which the AVX-512
 // build stops trusting its estimate of the root (found by search; the number is
-// the root's offset from the halfway point in double ulps). Each sits in a block
-// of sixteen bins whose other roots are exact, so that no neighbour sends the
-// block down the exact path on its behalf.
+// the root's offset from the halfway point in double ulps). Each takes every
+// place in a block of sixteen bins whose other roots are exact, so that it meets
+// each way a build may take a block's roots and no neighbour sends the block
+// down the exact path on its behalf.
 TEST(Polar, MagnitudesNearHalfwayBetweenFloatsAgreeInEveryBuild) {
   const SCplx awkward[] = {
       {0x1.bbf778p+9f, -0x1.a059c6p+9f},  // 0
@@ -362,8 +363,10 @@ TEST(Polar, MagnitudesNearHalfwayBetweenFloatsAgreeInEveryBuild) {
   };
   std::vector<SCplx> values;
   for (const SCplx& bin : awkward) {
-    values.push_back(bin);
-    values.insert(values.end(), 15, SCplx{3.0f, -4.0f});
+    for (int place = 0; place < 16; ++place) {
+      values.insert(values.end(), 16, SCplx{3.0f, -4.0f});
+      values[values.size() - 16 + place] = bin;
+    }
   }
   const int n = static_cast<int>(values.size());
   std::vector<float> expected(values.size());
@@ -386,7 +389,7 @@ TEST(Polar, MagnitudesNearHalfwayBetweenFloatsAgreeInEveryBuild) {
     if (!build.available) continue;
     std::vector<float> got(values.size());
     build.magnitude(values.data(), got.data(), n);
-    for (std::size_t i = 0; i < values.size(); i += 16) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
       EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(float)), 0)
           << build.name << ": " << values[i].re << ", " << values[i].im << " gives " << got[i]
           << ", not " << expected[i];
