@@ -2,6 +2,8 @@
 // and -fno-math-errno like the kernels; neither option changes a computed value.
 #include "engine/peak_picking.h"
 
+#include <cstring>
+
 #include "engine/peak_model_kernels.h"
 
 namespace peak_picking {
@@ -72,7 +74,9 @@ void pickPeaksBatched(const float* X, const float* DX, float* A, float* F,
   const float* twoAbove = lobe + 4 * count;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t p = peaks[i];
-    for (int32_t j = p - 2; j <= p + 2; ++j) F[j] = estimate[j];
+    // Five neighbouring estimates as one block move rather than five (what lands
+    // there does not depend on which peak lays it).
+    std::memcpy(F + p - 2, estimate + p - 2, 5 * sizeof(float));
     A[p] = amplitude[i];
     A[p - 1] = below[i];
     A[p + 1] = above[i];
