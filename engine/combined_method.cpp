@@ -48,12 +48,8 @@ void DecomposeEffect::decomposeCombined(float* frame, float* derivative) {
   frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
   frame_steps::windowInput(derivative, windowBuffer, n, settings.windowMode);
   nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
-  float meanLevel = 0.0f;
-  if (settings.levelSense) {
-    meanLevel = polar_level::cartToPolarSensingLevel(spectrum(), x, phaseBuffer, bins, frame, n);
-  } else {
-    nspcbCartToPolar(spectrum(), x, phaseBuffer, bins);
-  }
+  const float meanLevel = polar_level::toPolarSensingLevel(settings.levelSense, spectrum(), x,
+                                                          phaseBuffer, bins, frame, n);
   const frame_steps::Thresholds thresholds = selectThresholds(settings, meanLevel);
   effectiveSThreshold = thresholds.s;
   nspsRealFftNip(derivative, derivativeSpectrum(), FftOrder, NSP_Forw);

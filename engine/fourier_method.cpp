@@ -35,13 +35,8 @@ void DecomposeEffect::decomposeFourier(float* frame) {
 
   frame_steps::windowInput(frame, windowBuffer, n, settings.windowMode);
   nspsRealFftNip(frame, spectrum(), FftOrder, NSP_Forw);
-  float meanLevel = 0.0f;
-  if (settings.levelSense) {
-    meanLevel =
-        polar_level::cartToPolarSensingLevel(spectrum(), deterministic, phase, bins, frame, n);
-  } else {
-    nspcbCartToPolar(spectrum(), deterministic, phase, bins);
-  }
+  const float meanLevel = polar_level::toPolarSensingLevel(settings.levelSense, spectrum(),
+                                                          deterministic, phase, bins, frame, n);
   const frame_steps::Thresholds thresholds = selectThresholds(settings, meanLevel);
   effectiveDThreshold = thresholds.d;
   effectiveSThreshold = thresholds.s;

@@ -103,4 +103,11 @@ float cartToPolarSensingLevel(const SCplx* spectrum, float* magnitudes, float* p
                                                                  bins, frame, n);
 }
 
+float toPolarSensingLevel(bool levelSense, const SCplx* spectrum, float* magnitudes,
+                          float* phases, int32_t bins, const float* frame, int32_t n) {
+  if (levelSense) return cartToPolarSensingLevel(spectrum, magnitudes, phases, bins, frame, n);
+  nspcbCartToPolar(spectrum, magnitudes, phases, bins);
+  return 0.0f;
+}
+
 }  // namespace polar_level

@@ -21,6 +21,11 @@ namespace polar_level {
 float cartToPolarSensingLevel(const SCplx* spectrum, float* magnitudes, float* phases,
                               int32_t bins, const float* frame, int32_t n);
 
+// What the methods call: the pass above with level sensing, nspcbCartToPolar
+// alone (and a level of 0) without.
+float toPolarSensingLevel(bool levelSense, const SCplx* spectrum, float* magnitudes,
+                          float* phases, int32_t bins, const float* frame, int32_t n);
+
 // The pass once per instruction set (see signal/cpu_features.h); the call above
 // picks one. The tests call each to check that they agree bit for bit.
 using Kernel = float(const SCplx* spectrum, float* magnitudes, float* phases, int32_t bins,
