@@ -20,8 +20,10 @@ inline bool sameBitsOrBothNaN(float a, float b) {
   return sameBits(a, b) || (std::isnan(a) && std::isnan(b));
 }
 
+// An empty vector's data() may be null, which memcmp must not be given even for
+// zero bytes.
 inline bool sameBits(const float* a, const float* b, std::size_t n) {
-  return std::memcmp(a, b, n * sizeof(float)) == 0;
+  return n == 0 || std::memcmp(a, b, n * sizeof(float)) == 0;
 }
 
 inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
