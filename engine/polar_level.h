@@ -5,7 +5,7 @@
 // double additions, each as long as a quarter of the frame, whose order fixes
 // the threshold's rounding. Alone they run at the adder's latency with nothing
 // else to do; here a few links of each chain go with every vector of bins, so
-// they run in the shadow of the conversion's divisions and square roots.
+// their wait overlaps the conversion's own work.
 #pragma once
 
 #include <cstdint>
